@@ -1,0 +1,179 @@
+#include "design.h"
+
+#include <cctype>
+
+namespace {
+
+class TParser
+{
+public:
+    explicit TParser(std::string_view Text) : S(Text) {}
+
+    TDesignObject Document()
+    {
+        TDesignObject Root = Object();
+        Skip();
+        if (P != S.size())
+            Fail("text after the last 'end'");
+        return Root;
+    }
+
+private:
+    std::string_view S;
+    size_t P = 0;
+    int Line = 1;
+
+    [[noreturn]] void Fail(const std::string& What)
+    {
+        throw EReadError(FromUtf8("Error reading design, line " + std::to_string(Line) + ": " +
+                                  What));
+    }
+
+    void Skip()
+    {
+        while (P < S.size() && std::isspace(static_cast<unsigned char>(S[P]))) {
+            if (S[P] == '\n')
+                ++Line;
+            ++P;
+        }
+    }
+
+    bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+    std::string Ident()
+    {
+        Skip();
+        size_t Start = P;
+        while (P < S.size() && IsIdentChar(S[P]))
+            ++P;
+        if (P == Start || std::isdigit(static_cast<unsigned char>(S[Start])))
+            Fail("name expected");
+        return std::string(S.substr(Start, P - Start));
+    }
+
+    void Expect(char c)
+    {
+        Skip();
+        if (P >= S.size() || S[P] != c)
+            Fail(std::string("'") + c + "' expected");
+        ++P;
+    }
+
+    TDesignObject Object()
+    {
+        TDesignObject Obj;
+        if (Ident() != "object")
+            Fail("'object' expected");
+        Obj.Name = Ident();
+        Expect(':');
+        Obj.ClassName = Ident();
+        for (;;) {
+            std::string Name = Ident();
+            if (Name == "end")
+                return Obj;
+            if (Name == "object") {
+                P -= Name.size();
+                Obj.Children.push_back(Object());
+                continue;
+            }
+            while (Skip(), P < S.size() && S[P] == '.') {
+                ++P;
+                Name += '.';
+                Name += Ident();
+            }
+            Expect('=');
+            Obj.Properties.push_back({Name, Value()});
+        }
+    }
+
+    TDesignValue Value()
+    {
+        Skip();
+        TDesignValue V;
+        if (P >= S.size())
+            Fail("value expected");
+        char c = S[P];
+        if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+            V.Kind = TDesignValue::Integer;
+            size_t Start = P++;
+            while (P < S.size() && std::isdigit(static_cast<unsigned char>(S[P])))
+                ++P;
+            std::string Digits(S.substr(Start, P - Start));
+            if (Digits == "-")
+                Fail("number expected");
+            V.Number = std::stoll(Digits);
+        } else if (c == '\'' || c == '#') {
+            V.Kind = TDesignValue::Text;
+            V.Str = Text();
+        } else if (c == '[') {
+            V.Kind = TDesignValue::Set;
+            ++P;
+            Skip();
+            if (P < S.size() && S[P] == ']') {
+                ++P;
+                return V;
+            }
+            for (;;) {
+                V.Items.push_back(Ident());
+                Skip();
+                if (P < S.size() && S[P] == ']') {
+                    ++P;
+                    return V;
+                }
+                Expect(',');
+            }
+        } else {
+            V.Kind = TDesignValue::Identifier;
+            V.Ident = Ident();
+        }
+        return V;
+    }
+
+    // 'quoted' runs, with '' for a quote, and #code for any UTF-16 unit, joined: 'Upgrade dokon'#269'eno.'
+    String Text()
+    {
+        std::string Utf8;
+        String Out;
+        for (;;) {
+            if (P < S.size() && S[P] == '\'') {
+                ++P;
+                for (;;) {
+                    if (P >= S.size() || S[P] == '\n')
+                        Fail("unterminated text");
+                    if (S[P] == '\'') {
+                        if (P + 1 < S.size() && S[P + 1] == '\'') {
+                            Utf8 += '\'';
+                            P += 2;
+                            continue;
+                        }
+                        ++P;
+                        break;
+                    }
+                    Utf8 += S[P++];
+                }
+            } else if (P < S.size() && S[P] == '#') {
+                ++P;
+                size_t Start = P;
+                while (P < S.size() && std::isdigit(static_cast<unsigned char>(S[P])))
+                    ++P;
+                if (P == Start || P - Start > 5)
+                    Fail("character code expected");
+                long Code = std::stol(std::string(S.substr(Start, P - Start)));
+                if (Code > 0xFFFF)
+                    Fail("character code out of range");
+                Out += FromUtf8(Utf8);
+                Utf8.clear();
+                Out += char16_t(Code);
+            } else {
+                return Out + FromUtf8(Utf8);
+            }
+        }
+    }
+};
+
+} // namespace
+
+TDesignObject ParseDesign(std::string_view Text)
+{
+    return TParser(Text).Document();
+}

@@ -1,0 +1,201 @@
+#include "forms.h"
+
+#include "sysutils.h"
+
+namespace {
+
+TColor ColorValue(const TDesignProperty& Property)
+{
+    if (Property.Value.Kind == TDesignValue::Integer)
+        return TColor(Property.Value.Number);
+    std::string Name = DesignIdent(Property);
+    if (Name == "clBtnFace")
+        return clBtnFace;
+    if (Name == "clWindowText")
+        return clWindowText;
+    throw EReadError(FromUtf8("Invalid property value: " + Property.Name + " = " + Name));
+}
+
+int CharsetValue(const TDesignProperty& Property)
+{
+    if (Property.Value.Kind == TDesignValue::Integer)
+        return int(Property.Value.Number);
+    if (DesignIdent(Property) != "DEFAULT_CHARSET")
+        throw EReadError(FromUtf8("Invalid property value: " + Property.Name));
+    return 1;
+}
+
+void ReadFontStyle(TFont& Font, const TDesignProperty& Property)
+{
+    if (Property.Value.Kind != TDesignValue::Set)
+        throw EReadError(FromUtf8("Invalid property value: " + Property.Name));
+    Font.Bold = Font.Italic = Font.Underline = Font.StrikeOut = false;
+    for (const std::string& Item : Property.Value.Items) {
+        if (Item == "fsBold")
+            Font.Bold = true;
+        else if (Item == "fsItalic")
+            Font.Italic = true;
+        else if (Item == "fsUnderline")
+            Font.Underline = true;
+        else if (Item == "fsStrikeOut")
+            Font.StrikeOut = true;
+        else
+            throw EReadError(FromUtf8("Invalid property value: " + Property.Name + " " + Item));
+    }
+}
+
+bool IsEvent(const std::string& Name)
+{
+    return Name.size() > 2 && Name[0] == 'O' && Name[1] == 'n' && Name[2] >= 'A' && Name[2] <= 'Z';
+}
+
+// Applies one object of the design to the control made for it.
+void ReadObject(TControl& Control, const TDesignObject& Object, const TDesignBinder& Binder)
+{
+    for (const TDesignProperty& Property : Object.Properties) {
+        std::string Where = Object.Name + "." + Property.Name;
+        if (IsEvent(Property.Name)) {
+            std::string Method = DesignIdent(Property);
+            TNotifyEvent Handler = Binder.FindMethod(Method);
+            if (!Handler)
+                throw EReadError(FromUtf8("Error reading " + Where + ": no method " + Method));
+            if (!Control.SetEvent(Property.Name, std::move(Handler)))
+                throw EReadError(FromUtf8("Error reading " + Where + ": no such event"));
+        } else if (!Control.ReadProperty(Property)) {
+            throw EReadError(FromUtf8("Error reading " + Where + ": Property " + Property.Name +
+                                      " does not exist"));
+        }
+    }
+}
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner) : TControl(AOwner) {}
+
+TForm::~TForm()
+{
+    DestroyComponents(); // the controls go before the window that holds them
+    DestroyHandle();
+}
+
+bool TForm::ReadProperty(const TDesignProperty& Property)
+{
+    const std::string& N = Property.Name;
+    if (N == "Left" || N == "Top")
+        ; // the system places the window; only its size comes from the design
+    else if (N == "ClientWidth")
+        ClientWidth = int(DesignInteger(Property));
+    else if (N == "ClientHeight")
+        ClientHeight = int(DesignInteger(Property));
+    else if (N == "Color")
+        Color = ColorValue(Property);
+    else if (N == "Font.Charset")
+        Font.Charset = CharsetValue(Property);
+    else if (N == "Font.Color")
+        Font.Color = ColorValue(Property);
+    else if (N == "Font.Height")
+        Font.Height = int(DesignInteger(Property));
+    else if (N == "Font.Name")
+        Font.Name = DesignText(Property);
+    else if (N == "Font.Style")
+        ReadFontStyle(Font, Property);
+    else if (N == "Icon")
+        Icon = ToUtf8(DesignText(Property));
+    else if (N == "PixelsPerInch")
+        PixelsPerInch = int(DesignInteger(Property));
+    else if (N == "TextHeight")
+        TextHeight = int(DesignInteger(Property));
+    else
+        return TControl::ReadProperty(Property);
+    return true;
+}
+
+bool TForm::SetEvent(const std::string& Name, TNotifyEvent Handler)
+{
+    if (Name != "OnCreate")
+        return false;
+    OnCreate = std::move(Handler);
+    return true;
+}
+
+void TForm::InitDesign(const std::string& DesignName, const TDesignBinder& Binder)
+{
+    TDesignObject Root = ParseDesign(LoadDesignResource(DesignName));
+    Name = FromUtf8(Root.Name);
+    WindowClass = Root.ClassName;
+    ReadObject(*this, Root, Binder);
+    for (const TDesignObject& Child : Root.Children) {
+        if (Child.ClassName != "TButton")
+            throw EReadError(FromUtf8("Class " + Child.ClassName + " not found"));
+        auto* Control = new TButton(this);
+        Control->Name = FromUtf8(Child.Name);
+        Control->Parent = this;
+        FControls.push_back(Control);
+        if (!Binder.SetField(Child.Name, Control))
+            throw EReadError(FromUtf8("Invalid class for " + Child.Name));
+        ReadObject(*Control, Child, Binder);
+    }
+    CreateHandle();
+    DoCreate();
+}
+
+void TForm::DoCreate()
+{
+    if (OnCreate)
+        GuardedCall(this, [this] { OnCreate(this); });
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication()
+{
+    DestroyComponents(); // every form goes before the application's own window
+    MainForm = nullptr;
+    DestroyHandle();
+}
+
+String TApplication::Title() const
+{
+    return TitleFromFileName(GetModuleName());
+}
+
+String TitleFromFileName(const String& FileName)
+{
+    size_t Slash = FileName.find_last_of(u"\\/");
+    String Name = Slash == String::npos ? FileName : FileName.substr(Slash + 1);
+    Name = Name.substr(0, Name.find(u'.'));
+    if (Name.size() > 1)
+        Name.replace(1, String::npos, LowerCase(Name.substr(1)));
+    return Name;
+}
+
+void TApplication::HandleException(TObject*)
+{
+    try {
+        try {
+            throw;
+        } catch (const EAbort&) {
+        } catch (const Exception& E) {
+            ShowException(E);
+        } catch (const std::exception& E) {
+            ShowException(Exception(FromUtf8(E.what())));
+        } catch (...) {
+            ShowException(Exception(u"Unknown exception"));
+        }
+    } catch (...) {
+        // Nothing is left to report a failure of the report with.
+    }
+}
+
+String ExceptionText(const Exception& E)
+{
+    String Text = E.Message;
+    if (!Text.empty() && Text.back() > u'.')
+        Text += u'.';
+    return Text;
+}
+
+namespace {
+TApplication TheApplication;
+}
+TApplication* const Application = &TheApplication;

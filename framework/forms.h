@@ -1,0 +1,163 @@
+// Forms and the application object.
+#pragma once
+
+#include "controls.h"
+#include "stdctrls.h"
+
+#include <functional>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The members of a form class that its design may name: controls and handlers.
+template <class T> struct TPublished
+{
+    std::string DesignName; // the design's resource
+    std::vector<std::pair<std::string, std::function<bool(T&, TComponent*)>>> Fields;
+    std::vector<std::pair<std::string, void (T::*)(TObject*)>> Methods;
+};
+
+// A published field that holds a control of class C.
+template <class T, class C> std::function<bool(T&, TComponent*)> Field(C* T::*Member)
+{
+    return [Member](T& Form, TComponent* Control) {
+        C* Typed = dynamic_cast<C*>(Control);
+        if (Typed)
+            Form.*Member = Typed;
+        return Typed != nullptr;
+    };
+}
+
+// How a design finds the members it names, whatever the form's class.
+struct TDesignBinder
+{
+    // False when the form's field of that name holds another class of control.
+    std::function<bool(const std::string&, TComponent*)> SetField;
+    std::function<TNotifyEvent(const std::string&)> FindMethod;
+};
+
+class TForm : public TControl
+{
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    int ClientWidth = 0, ClientHeight = 0;
+    TColor Color = clBtnFace;
+    TFont Font;
+    std::string Icon; // the name of the window's icon among the program's resources
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+    TModalResult ModalResult = mrNone;
+    TNotifyEvent OnCreate;
+    std::string WindowClass; // the form's class, as its design names it
+
+    // The controls on the form, in the order the design creates them.
+    const std::vector<TControl*>& Controls() const { return FControls; }
+
+    bool ReadProperty(const TDesignProperty& Property) override;
+    bool SetEvent(const std::string& Name, TNotifyEvent Handler) override;
+
+    // Reads the design, makes the window and its controls, then fires OnCreate. An exception
+    // from OnCreate is reported and construction still completes.
+    void InitDesign(const std::string& DesignName, const TDesignBinder& Binder);
+
+    // Backend.
+    void CreateHandle();
+    void Show(); // as the process was asked to show its first window
+    void Close();
+
+private:
+    std::vector<TControl*> FControls;
+    void DoCreate();
+    void DestroyHandle(); // backend
+};
+
+class TApplication : public TComponent
+{
+public:
+    TApplication();
+    ~TApplication() override;
+
+    bool MainFormOnTaskBar = false;
+    TForm* MainForm = nullptr;
+
+    void Initialize();
+
+    // Makes a form of class T: Reference holds it from before its construction on.
+    template <class T> void CreateForm(T*& Reference);
+
+    // Shows the main form and runs the message loop until Terminate's request arrives.
+    void Run();
+    // Asks the message loop to stop, and returns at once.
+    void Terminate();
+    // Handles the messages waiting, without waiting for more.
+    void ProcessMessages();
+    // True once the message loop has taken the request to stop.
+    bool Terminated() const { return FTerminated; }
+
+    // The executable's file name without its folder, cut at its first full stop, with every
+    // character after the first lower-cased.
+    String Title() const;
+
+    // Reports an exception that reached the framework, unless it is EAbort.
+    void HandleException(TObject* Sender);
+    void ShowException(const Exception& E);
+
+    // Backend: the hidden window that owns the application's dialogs when no form does.
+    void* Handle() const { return FHandle; }
+
+private:
+    bool FTerminated = false;
+    void* FHandle = nullptr;
+    void DestroyHandle(); // backend
+};
+
+extern TApplication* const Application;
+
+// Runs a handler called from the event loop: whatever it throws goes to the application.
+template <class F> void GuardedCall(TObject* Sender, F&& Handler)
+{
+    try {
+        Handler();
+    } catch (...) {
+        Application->HandleException(Sender);
+    }
+}
+
+String TitleFromFileName(const String& FileName);
+
+// What the error box says: the exception's message, with a full stop added when its last
+// character comes after the full stop in character code.
+String ExceptionText(const Exception& E);
+
+template <class T> void TApplication::CreateForm(T*& Reference)
+{
+    void* Memory = ::operator new(sizeof(T));
+    Reference = static_cast<T*>(Memory);
+    try {
+        new (Memory) T(this);
+    } catch (...) {
+        Reference = nullptr;
+        ::operator delete(Memory);
+        throw;
+    }
+    T* Form = Reference;
+    const TPublished<T>& Names = T::Published;
+    Form->InitDesign(Names.DesignName,
+                     {[Form, &Names](const std::string& Name, TComponent* Control) {
+                          for (auto& [FieldName, Set] : Names.Fields)
+                              if (FieldName == Name)
+                                  return Set(*Form, Control);
+                          return true; // a control needs no field of its own
+                      },
+                      [Form, &Names](const std::string& Name) -> TNotifyEvent {
+                          for (auto& [MethodName, Method] : Names.Methods)
+                              if (MethodName == Name)
+                                  return [Form, Method](TObject* Sender) { (Form->*Method)(Sender); };
+                          return nullptr;
+                      }});
+    if (!MainForm)
+        MainForm = Form;
+}

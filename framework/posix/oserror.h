@@ -1,0 +1,4 @@
+// The codes EInOutError uses, for the system's errno values.
+#pragma once
+
+int OSErrorCode(int Errno);

@@ -1,0 +1,149 @@
+#include "../forms.h"
+
+#include "qtapi.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+
+class TFormWidget : public QWidget
+{
+public:
+    explicit TFormWidget(TForm* AForm) : QWidget(nullptr, Qt::Window), Form(AForm) {}
+    TForm* const Form;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override
+    {
+        if (Application->MainForm == Form)
+            Application->Terminate();
+        Event->accept();
+    }
+};
+
+QColor ColorOf(TColor Color, const QPalette& Palette)
+{
+    if (Color == clBtnFace)
+        return Palette.color(QPalette::Button);
+    if (Color == clWindowText)
+        return Palette.color(QPalette::WindowText);
+    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+}
+
+// QApplication keeps these for as long as it lives. The program reads no command line; Qt
+// gets only the executable's name.
+int Argc = 1;
+std::string ArgvZero;
+char* Argv[] = {nullptr, nullptr};
+
+} // namespace
+
+QWidget* DialogOwner()
+{
+    return QApplication::activeWindow(); // a form's or another, Qt tracks one for the thread
+}
+
+void TForm::CreateHandle()
+{
+    auto* Widget = new TFormWidget(this);
+    FHandle = Widget;
+    Widget->setObjectName(ToQ(Name));
+    Widget->setWindowTitle(ToQ(Caption));
+    Widget->resize(ClientWidth, ClientHeight);
+
+    QPalette Palette = Widget->palette();
+    Palette.setColor(QPalette::Window, ColorOf(Color, Palette));
+    Widget->setPalette(Palette);
+    Widget->setAutoFillBackground(true);
+
+    QFont Face(ToQ(Font.Name));
+    Face.setStyleHint(QFont::SansSerif); // where the design's face is missing
+    if (Font.Height < 0)
+        Face.setPixelSize(-Font.Height);
+    else if (Font.Height > 0)
+        Face.setPixelSize(Font.Height * 3 / 4); // the cell, less its usual internal leading
+    Face.setBold(Font.Bold);
+    Face.setItalic(Font.Italic);
+    Face.setUnderline(Font.Underline);
+    Face.setStrikeOut(Font.StrikeOut);
+    Widget->setFont(Face);
+
+    if (!Icon.empty())
+        Widget->setWindowIcon(IconResource(Icon));
+
+    for (TControl* Control : Controls())
+        if (auto* Button = dynamic_cast<TButton*>(Control))
+            Button->CreateHandle();
+}
+
+void TForm::DestroyHandle()
+{
+    delete static_cast<QWidget*>(FHandle);
+    FHandle = nullptr;
+}
+
+void TForm::Show()
+{
+    auto* Widget = static_cast<QWidget*>(FHandle);
+    Widget->show();
+    Widget->activateWindow();
+}
+
+void TForm::Close()
+{
+    static_cast<QWidget*>(FHandle)->close();
+}
+
+void TApplication::Initialize()
+{
+    if (!QApplication::instance()) {
+        ArgvZero = ToUtf8(GetModuleName());
+        Argv[0] = ArgvZero.data();
+        new QApplication(Argc, Argv);
+    }
+    FHandle = QApplication::instance();
+    QApplication::setQuitOnLastWindowClosed(false); // the main form's closing ends the program
+    QApplication::setWindowIcon(IconResource("MAINICON"));
+}
+
+void TApplication::DestroyHandle()
+{
+    delete static_cast<QApplication*>(FHandle);
+    FHandle = nullptr;
+}
+
+void TApplication::Run()
+{
+    if (MainForm)
+        MainForm->Show();
+    if (!FTerminated)
+        QApplication::exec();
+    FTerminated = true;
+}
+
+void TApplication::Terminate()
+{
+    QMetaObject::invokeMethod(
+        QApplication::instance(),
+        [this] {
+            FTerminated = true;
+            QApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+}
+
+void TApplication::ProcessMessages()
+{
+    QApplication::processEvents();
+}
+
+void TApplication::ShowException(const Exception& E)
+{
+    QMessageBox Box(QMessageBox::Critical, ToQ(Title()), ToQ(ExceptionText(E)), QMessageBox::Ok,
+                    DialogOwner());
+    Box.exec();
+}

@@ -1,0 +1,17 @@
+#include "qtapi.h"
+
+#include <QImageReader>
+#include <QPixmap>
+
+QIcon IconResource(const std::string& Name)
+{
+    QImageReader Reader(QStringLiteral(":/") + QString::fromStdString(Name), "ico");
+    QIcon Icon;
+    for (int i = 0; i < Reader.imageCount(); ++i) {
+        Reader.jumpToImage(i);
+        QImage Image = Reader.read();
+        if (!Image.isNull())
+            Icon.addPixmap(QPixmap::fromImage(Image));
+    }
+    return Icon;
+}

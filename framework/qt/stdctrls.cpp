@@ -1,0 +1,21 @@
+#include "../stdctrls.h"
+
+#include "../forms.h"
+#include "qtapi.h"
+
+#include <QPushButton>
+
+void TButton::CreateHandle()
+{
+    auto* Button = new QPushButton(ToQ(Caption), static_cast<QWidget*>(Parent->Handle()));
+    FHandle = Button;
+    Button->setObjectName(ToQ(Name));
+    Button->setGeometry(Left, Top, Width, Height);
+    QObject::connect(Button, &QPushButton::clicked, [this] { GuardedCall(this, [this] { Click(); }); });
+}
+
+void TButton::DestroyHandle()
+{
+    delete static_cast<QWidget*>(FHandle);
+    FHandle = nullptr;
+}

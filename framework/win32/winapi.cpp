@@ -1,0 +1,77 @@
+#include "winapi.h"
+
+#include "../controls.h"
+#include "../forms.h"
+
+namespace {
+
+// Only the system folder is searched for the libraries the program loads: a library planted
+// beside the executable or in the current folder never runs. Done before anything loads one.
+bool RestrictLibrarySearch()
+{
+    using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
+    auto SetDefault = reinterpret_cast<TSetDefaultDllDirectories>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    SetDllDirectoryW(L"");
+    return SetDefault && SetDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+}
+
+const bool LibrarySearchRestricted = RestrictLibrarySearch();
+
+template <class F> F User32Function(const char* Name)
+{
+    return reinterpret_cast<F>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), Name)));
+}
+
+} // namespace
+
+HINSTANCE Instance()
+{
+    return GetModuleHandleW(nullptr);
+}
+
+UINT WindowDpi(HWND Window)
+{
+    static auto GetDpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    if (GetDpiForWindow && Window)
+        if (UINT Dpi = GetDpiForWindow(Window))
+            return Dpi;
+    HDC Screen = GetDC(nullptr);
+    UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
+    ReleaseDC(nullptr, Screen);
+    return Dpi ? Dpi : 96;
+}
+
+int ScaleToDpi(int Length, UINT Dpi, int DesignDpi)
+{
+    return MulDiv(Length, int(Dpi), DesignDpi > 0 ? DesignDpi : 96);
+}
+
+void AdjustWindowRectForDpi(RECT* Rect, DWORD Style, DWORD ExStyle, UINT Dpi)
+{
+    static auto ForDpi = User32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>(
+        "AdjustWindowRectExForDpi");
+    if (!ForDpi || !ForDpi(Rect, Style, FALSE, ExStyle, Dpi))
+        AdjustWindowRectEx(Rect, Style, FALSE, ExStyle);
+}
+
+int SystemMetricForDpi(int Index, UINT Dpi)
+{
+    static auto ForDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    return ForDpi ? ForDpi(Index, Dpi) : GetSystemMetrics(Index);
+}
+
+void PlaceControl(TControl& Control)
+{
+    HWND Window = static_cast<HWND>(Control.Handle());
+    if (!Window || !Control.Parent)
+        return;
+    HWND Form = static_cast<HWND>(Control.Parent->Handle());
+    UINT Dpi = WindowDpi(Form);
+    int Ppi = Control.Parent->PixelsPerInch;
+    SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
+                 ScaleToDpi(Control.Top, Dpi, Ppi), ScaleToDpi(Control.Width, Dpi, Ppi),
+                 ScaleToDpi(Control.Height, Dpi, Ppi), SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(Window, WM_SETFONT, SendMessageW(Form, WM_GETFONT, 0, 0), TRUE);
+}
