@@ -43,6 +43,8 @@ private:
     std::string Ident()
     {
         Skip();
+        if (P == S.size())
+            Fail("unexpected end of the design");
         size_t Start = P;
         while (P < S.size() && IsIdentChar(S[P]))
             ++P;

@@ -1,0 +1,156 @@
+// The file routines on the real Linux file system.
+#include "framework/sysutils.h"
+#include "framework/textfile.h"
+#include "posix/unprivileged.h"
+#include "tempdir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PosixFiles : public ::testing::Test
+{
+protected:
+    TTempDir Dir;
+    fs::path At(const char* Name) const { return Dir.Path() / Name; }
+};
+
+// What the text-file routines leave: the first non-zero result of the three calls.
+int Rewrite(const fs::path& File)
+{
+    TextFile F;
+    AssignText(F, File.u16string());
+    if (int Code = IOResult())
+        return Code;
+    RewritText(F);
+    if (int Code = IOResult())
+        return Code;
+    Close(F);
+    return IOResult();
+}
+
+} // namespace
+
+TEST_F(PosixFiles, ExistenceFollowsLinksAndNeverCountsAFolder)
+{
+    fs::create_directory(At("folder"));
+    WriteFile(At("file"), "x");
+    WriteFile(At("empty"), "");
+    WriteFile(At("readonly"), "x");
+    fs::permissions(At("readonly"), fs::perms::owner_read);
+    WriteFile(At("unreadable"), "x");
+    fs::permissions(At("unreadable"), fs::perms::none);
+    fs::create_symlink(At("file"), At("link-to-file"));
+    fs::create_symlink(At("nowhere"), At("dangling-link"));
+    fs::create_directory_symlink(At("folder"), At("link-to-folder"));
+
+    const std::pair<const char*, bool> Table[] = {
+        {"missing", false},          {"missing-folder/file", false},
+        {"file/below-a-file", false}, {"folder", false},
+        {"file", true},              {"empty", true},
+        {"readonly", true},          {"unreadable", true},
+        {"link-to-file", true},      {"dangling-link", false},
+        {"link-to-folder", false},
+    };
+    for (auto [Name, Exists] : Table)
+        EXPECT_EQ(FileExists(At(Name).u16string()), Exists) << Name;
+}
+
+TEST_F(PosixFiles, DeletionRemovesFilesAndLinksButNotWhatALinkPointsTo)
+{
+    WriteFile(At("file"), "x");
+    WriteFile(At("target"), "kept");
+    fs::create_symlink(At("target"), At("link"));
+    EXPECT_TRUE(DeleteFile(At("file").u16string()));
+    EXPECT_TRUE(DeleteFile(At("link").u16string()));
+    EXPECT_FALSE(fs::exists(At("file")));
+    EXPECT_FALSE(fs::is_symlink(At("link")));
+    EXPECT_EQ(ReadFile(At("target")), "kept");
+}
+
+TEST_F(PosixFiles, FailedDeletionTellsWhy)
+{
+    fs::create_directory(At("folder"));
+    const std::pair<const char*, int> Table[] = {{"missing", 3}, {"folder", 5}};
+    for (auto [Name, Code] : Table) {
+        EXPECT_FALSE(DeleteFile(At(Name).u16string())) << Name;
+        EXPECT_EQ(GetLastOSError(), Code) << Name;
+    }
+    EXPECT_TRUE(fs::is_directory(At("folder")));
+}
+
+TEST_F(PosixFiles, RewriteCreatesOrTruncatesToNothing)
+{
+    WriteFile(At("old"), "old content");
+    for (const char* Name : {"new", "old"}) {
+        EXPECT_EQ(Rewrite(At(Name)), 0) << Name;
+        EXPECT_EQ(fs::file_size(At(Name)), 0u) << Name;
+    }
+    struct stat St;
+    ASSERT_EQ(stat(At("new").c_str(), &St), 0);
+    mode_t Mask = umask(0);
+    umask(Mask);
+    EXPECT_EQ(St.st_mode & 0777, 0666 & ~Mask) << "an ordinary file, as the user's mask says";
+}
+
+TEST_F(PosixFiles, RewriteFailuresGiveTheRuntimesCodes)
+{
+    fs::create_directory(At("folder"));
+    WriteFile(At("file"), "x");
+    WriteFile(At("target"), "kept");
+    fs::create_symlink(At("target"), At("link-to-file"));
+    fs::create_symlink(At("created-through-link"), At("dangling-link"));
+    fs::create_directory_symlink(At("folder"), At("link-to-folder"));
+
+    const std::pair<const char*, int> Table[] = {
+        {"missing-folder/file", 3}, {"file/below-a-file", 3}, {"folder", 5},
+        {"link-to-file", 5},        {"dangling-link", 5},     {"link-to-folder", 5},
+    };
+    std::string Before = Snapshot(Dir.Path());
+    for (auto [Name, Code] : Table)
+        EXPECT_EQ(Rewrite(At(Name)), Code) << Name;
+    EXPECT_EQ(Snapshot(Dir.Path()), Before) << "no file made or truncated through a link";
+    EXPECT_FALSE(fs::exists(At("created-through-link")));
+}
+
+TEST_F(PosixFiles, PermissionsApplyToAnUnprivilegedUser)
+{
+    fs::create_directory(At("locked"));
+    WriteFile(At("locked") / "marker", "");
+    fs::permissions(At("locked"), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    std::string Before = Snapshot(Dir.Path());
+    fs::path Marker = At("locked") / "marker";
+    fs::path Fresh = At("locked") / "fresh";
+
+    EXPECT_EQ(RunUnprivileged([&] { return Rewrite(Fresh); }), 5);
+    EXPECT_EQ(RunUnprivileged([&] {
+                  return FileExists(Marker.u16string()) && !DeleteFile(Marker.u16string())
+                             ? GetLastOSError()
+                             : 0;
+              }),
+              5);
+    EXPECT_EQ(Snapshot(Dir.Path()), Before);
+}
+
+TEST_F(PosixFiles, RunningOutOfFileHandlesIsTooManyOpenFiles)
+{
+    // In a child, with every descriptor that its lowered limit allows already taken.
+    EXPECT_EQ(RunUnprivileged([&] {
+                  rlimit Limit = {16, 16};
+                  if (setrlimit(RLIMIT_NOFILE, &Limit) != 0)
+                      return 100;
+                  while (open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+                  }
+                  return Rewrite(At("one-too-many"));
+              }),
+              4);
+    EXPECT_FALSE(fs::exists(At("one-too-many")));
+}
