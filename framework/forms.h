@@ -132,32 +132,44 @@ String TitleFromFileName(const String& FileName);
 // character comes after the full stop in character code.
 String ExceptionText(const Exception& E);
 
+// The members of Form that its design may name.
+template <class T> TDesignBinder BinderFor(T& Form)
+{
+    const TPublished<T>& Names = T::Published;
+    return {[&Form, &Names](const std::string& Name, TComponent* Control) {
+                for (auto& [FieldName, Set] : Names.Fields)
+                    if (FieldName == Name)
+                        return Set(Form, Control);
+                return true; // a control needs no field of its own
+            },
+            [&Form, &Names](const std::string& Name) -> TNotifyEvent {
+                for (auto& [MethodName, Method] : Names.Methods)
+                    if (MethodName == Name)
+                        return [&Form, Method](TObject* Sender) { (Form.*Method)(Sender); };
+                return nullptr;
+            }};
+}
+
 template <class T> void TApplication::CreateForm(T*& Reference)
 {
     void* Memory = ::operator new(sizeof(T));
     Reference = static_cast<T*>(Memory);
+    T* Form;
     try {
-        new (Memory) T(this);
+        Form = new (Memory) T(this);
     } catch (...) {
         Reference = nullptr;
         ::operator delete(Memory);
         throw;
     }
-    T* Form = Reference;
-    const TPublished<T>& Names = T::Published;
-    Form->InitDesign(Names.DesignName,
-                     {[Form, &Names](const std::string& Name, TComponent* Control) {
-                          for (auto& [FieldName, Set] : Names.Fields)
-                              if (FieldName == Name)
-                                  return Set(*Form, Control);
-                          return true; // a control needs no field of its own
-                      },
-                      [Form, &Names](const std::string& Name) -> TNotifyEvent {
-                          for (auto& [MethodName, Method] : Names.Methods)
-                              if (MethodName == Name)
-                                  return [Form, Method](TObject* Sender) { (Form->*Method)(Sender); };
-                          return nullptr;
-                      }});
+    try {
+        Form->InitDesign(T::Published.DesignName, BinderFor(*Form));
+    } catch (...) {
+        // A form whose design cannot be read is not made.
+        Reference = nullptr;
+        delete Form;
+        throw;
+    }
     if (!MainForm)
         MainForm = Form;
 }

@@ -1,0 +1,3 @@
+object TestForm: TTestForm
+  OnCreate = NoSuchMethod
+end

@@ -1,0 +1,3 @@
+object TestForm: TTestForm
+  Colour = clBtnFace
+end
