@@ -4,7 +4,7 @@ int main()
 {
     Application->Initialize();
     Application->MainFormOnTaskBar = true;
-    Application->CreateForm(Form1);
+    Application->CreateForm<TForm1>(Form1);
     Application->Run();
     return 0;
 }
