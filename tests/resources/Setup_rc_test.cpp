@@ -1,0 +1,891 @@
+// Reads back the built Setup.exe: what its PE headers say, which DLLs it needs, and the resources
+// that Windows and the shell look at (manifest, version information, icons) plus the window's
+// design.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Files and strings
+
+std::wstring Widen(std::string_view Text)
+{
+    if (Text.empty())
+        return {};
+    int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), nullptr, 0);
+    std::wstring Result(Length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), Result.data(), Length);
+    return Result;
+}
+
+// Under Wine the Unix file system is drive Z:.
+std::wstring WinePath(std::string_view UnixPath)
+{
+    std::wstring Result = L"Z:" + Widen(UnixPath);
+    std::replace(Result.begin(), Result.end(), L'/', L'\\');
+    return Result;
+}
+
+std::wstring SetupExePath()
+{
+    return WinePath(SETUP_EXE_PATH);
+}
+
+std::string ReadWholeFile(const std::wstring& Path)
+{
+    HANDLE File = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open the file, error " + std::to_string(GetLastError()));
+    std::string Bytes;
+    char Buffer[65536];
+    DWORD Read = 0;
+    while (ReadFile(File, Buffer, sizeof Buffer, &Read, nullptr) && Read > 0)
+        Bytes.append(Buffer, Read);
+    CloseHandle(File);
+    return Bytes;
+}
+
+std::string Lower(std::string Text)
+{
+    for (char& C : Text)
+        if (C >= 'A' && C <= 'Z')
+            C = char(C - 'A' + 'a');
+    return Text;
+}
+
+std::string Trim(std::string_view Text)
+{
+    const char* Space = " \t\r\n";
+    size_t First = Text.find_first_not_of(Space);
+    if (First == std::string_view::npos)
+        return {};
+    size_t Last = Text.find_last_not_of(Space);
+    return std::string(Text.substr(First, Last - First + 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The PE file, read from its bytes
+
+class TPeFile
+{
+public:
+    explicit TPeFile(std::string Bytes) : Bytes(std::move(Bytes))
+    {
+        auto Dos = At<IMAGE_DOS_HEADER>(0);
+        if (Dos.e_magic != IMAGE_DOS_SIGNATURE)
+            throw std::runtime_error("no MZ signature");
+        NtOffset = size_t(Dos.e_lfanew);
+        if (At<DWORD>(NtOffset) != IMAGE_NT_SIGNATURE)
+            throw std::runtime_error("no PE signature");
+        FileHeader = At<IMAGE_FILE_HEADER>(NtOffset + sizeof(DWORD));
+        OptionalOffset = NtOffset + sizeof(DWORD) + sizeof(IMAGE_FILE_HEADER);
+        OptionalMagic = At<WORD>(OptionalOffset);
+        size_t SectionOffset = OptionalOffset + FileHeader.SizeOfOptionalHeader;
+        for (unsigned I = 0; I < FileHeader.NumberOfSections; ++I)
+            Sections.push_back(
+                At<IMAGE_SECTION_HEADER>(SectionOffset + I * sizeof(IMAGE_SECTION_HEADER)));
+    }
+
+    const IMAGE_FILE_HEADER& File() const { return FileHeader; }
+    WORD OptionalHeaderMagic() const { return OptionalMagic; }
+
+    // Only valid for a 32-bit optional header.
+    IMAGE_OPTIONAL_HEADER32 Optional32() const
+    {
+        if (OptionalMagic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+            throw std::runtime_error("not a 32-bit optional header");
+        return At<IMAGE_OPTIONAL_HEADER32>(OptionalOffset);
+    }
+
+    IMAGE_DATA_DIRECTORY Directory(unsigned Index) const
+    {
+        auto Optional = Optional32();
+        if (Index >= Optional.NumberOfRvaAndSizes)
+            return {};
+        return Optional.DataDirectory[Index];
+    }
+
+    size_t RvaToOffset(DWORD Rva) const
+    {
+        for (const auto& Section : Sections) {
+            DWORD Size = std::max(Section.Misc.VirtualSize, Section.SizeOfRawData);
+            if (Rva >= Section.VirtualAddress && Rva < Section.VirtualAddress + Size) {
+                DWORD Delta = Rva - Section.VirtualAddress;
+                if (Delta >= Section.SizeOfRawData)
+                    throw std::runtime_error("RVA in a section's uninitialised part");
+                return Section.PointerToRawData + Delta;
+            }
+        }
+        throw std::runtime_error("RVA " + std::to_string(Rva) + " is in no section");
+    }
+
+    std::string StringAtRva(DWORD Rva) const
+    {
+        size_t Offset = RvaToOffset(Rva);
+        size_t End = Bytes.find('\0', Offset);
+        if (End == std::string::npos)
+            throw std::runtime_error("unterminated string");
+        return Bytes.substr(Offset, End - Offset);
+    }
+
+    // The DLL names of the ordinary import directory, in file order.
+    std::vector<std::string> ImportedDlls() const
+    {
+        std::vector<std::string> Names;
+        IMAGE_DATA_DIRECTORY Imports = Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+        if (Imports.VirtualAddress == 0)
+            return Names;
+        size_t Offset = RvaToOffset(Imports.VirtualAddress);
+        for (;; Offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+            auto Descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(Offset);
+            if (Descriptor.Name == 0 && Descriptor.FirstThunk == 0)
+                break;
+            Names.push_back(StringAtRva(Descriptor.Name));
+        }
+        return Names;
+    }
+
+    // The DLL names of the delay-load directory. Old linkers wrote addresses, not RVAs, there:
+    // bit 0 of the attributes tells which.
+    std::vector<std::string> DelayImportedDlls() const
+    {
+        struct TDelayDescriptor
+        {
+            DWORD Attributes, DllName, ModuleHandle, Iat, Int, BoundIat, UnloadIat, TimeStamp;
+        };
+        std::vector<std::string> Names;
+        IMAGE_DATA_DIRECTORY Delay = Directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT);
+        if (Delay.VirtualAddress == 0)
+            return Names;
+        DWORD ImageBase = Optional32().ImageBase;
+        size_t Offset = RvaToOffset(Delay.VirtualAddress);
+        for (;; Offset += sizeof(TDelayDescriptor)) {
+            auto Descriptor = At<TDelayDescriptor>(Offset);
+            if (Descriptor.DllName == 0)
+                break;
+            DWORD Rva =
+                (Descriptor.Attributes & 1) ? Descriptor.DllName : Descriptor.DllName - ImageBase;
+            Names.push_back(StringAtRva(Rva));
+        }
+        return Names;
+    }
+
+private:
+    std::string Bytes;
+    size_t NtOffset = 0;
+    size_t OptionalOffset = 0;
+    WORD OptionalMagic = 0;
+    IMAGE_FILE_HEADER FileHeader{};
+    std::vector<IMAGE_SECTION_HEADER> Sections;
+
+    template <typename T> T At(size_t Offset) const
+    {
+        if (Offset > Bytes.size() || Bytes.size() - Offset < sizeof(T))
+            throw std::runtime_error("read past the end of the file at " + std::to_string(Offset));
+        T Value;
+        std::memcpy(&Value, Bytes.data() + Offset, sizeof(T));
+        return Value;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The executable's resources, through the loader
+
+class TResourceModule
+{
+public:
+    TResourceModule()
+        : Module(LoadLibraryExW(SetupExePath().c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
+    {
+        if (!Module)
+            throw std::runtime_error("LoadLibraryExW failed, error " +
+                                     std::to_string(GetLastError()));
+    }
+    ~TResourceModule() { FreeLibrary(Module); }
+    TResourceModule(const TResourceModule&) = delete;
+    TResourceModule& operator=(const TResourceModule&) = delete;
+
+    bool Has(LPCWSTR Name, LPCWSTR Type) const { return FindResourceW(Module, Name, Type); }
+
+    // The resource's bytes; empty with a test failure when it is missing.
+    std::string_view Data(LPCWSTR Name, LPCWSTR Type) const
+    {
+        HRSRC Info = FindResourceW(Module, Name, Type);
+        if (!Info) {
+            ADD_FAILURE() << "resource " << Describe(Name) << " of type " << Describe(Type)
+                          << " not found, error " << GetLastError();
+            return {};
+        }
+        HGLOBAL Loaded = LoadResource(Module, Info);
+        const void* Bytes = Loaded ? LockResource(Loaded) : nullptr;
+        if (!Bytes) {
+            ADD_FAILURE() << "resource " << Describe(Name) << " cannot be loaded";
+            return {};
+        }
+        return {static_cast<const char*>(Bytes), size_t(SizeofResource(Module, Info))};
+    }
+
+    // Names of one type in resource-directory order: "#n" for numeric ids.
+    std::vector<std::wstring> Names(LPCWSTR Type) const
+    {
+        std::vector<std::wstring> Result;
+        EnumResourceNamesW(Module, Type, AddName, reinterpret_cast<LONG_PTR>(&Result));
+        return Result;
+    }
+
+    static std::string Describe(LPCWSTR Name)
+    {
+        if (IS_INTRESOURCE(Name))
+            return "#" + std::to_string(uintptr_t(Name));
+        std::string Narrow;
+        for (const wchar_t* P = Name; *P; ++P)
+            Narrow += char(*P);
+        return Narrow;
+    }
+
+private:
+    HMODULE Module;
+
+    static BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR Name, LONG_PTR Param)
+    {
+        auto* List = reinterpret_cast<std::vector<std::wstring>*>(Param);
+        List->push_back(IS_INTRESOURCE(Name) ? L"#" + std::to_wstring(uintptr_t(Name))
+                                             : std::wstring(Name));
+        return TRUE;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Just enough XML for a manifest: elements, attributes, text, comments; namespaces resolved
+
+struct TXmlElement
+{
+    std::string Prefix;
+    std::string LocalName;
+    std::string Namespace;
+    std::map<std::string, std::string> Attributes;
+    std::string Text;
+    std::vector<std::unique_ptr<TXmlElement>> Children;
+    TXmlElement* Parent = nullptr;
+
+    std::string Attribute(const std::string& Name) const
+    {
+        auto It = Attributes.find(Name);
+        return It == Attributes.end() ? std::string() : It->second;
+    }
+    bool HasAttribute(const std::string& Name) const { return Attributes.count(Name) != 0; }
+
+    // The elements reached from here through children with these local names.
+    std::vector<const TXmlElement*> Find(const std::vector<std::string>& Path) const
+    {
+        std::vector<const TXmlElement*> Level{this};
+        for (const auto& Name : Path) {
+            std::vector<const TXmlElement*> Next;
+            for (const TXmlElement* Element : Level)
+                for (const auto& Child : Element->Children)
+                    if (Child->LocalName == Name)
+                        Next.push_back(Child.get());
+            Level = std::move(Next);
+        }
+        return Level;
+    }
+};
+
+class TXmlReader
+{
+public:
+    explicit TXmlReader(std::string_view Text) : Text(Text) {}
+
+    std::unique_ptr<TXmlElement> Read()
+    {
+        if (Text.substr(0, 3) == "\xEF\xBB\xBF")
+            Pos = 3;
+        std::unique_ptr<TXmlElement> Root;
+        TXmlElement* Current = nullptr;
+        while (Pos < Text.size()) {
+            if (Text[Pos] != '<') {
+                size_t End = Text.find('<', Pos);
+                if (End == std::string_view::npos)
+                    End = Text.size();
+                std::string Chunk = Decode(Text.substr(Pos, End - Pos));
+                if (Current)
+                    Current->Text += Chunk;
+                else if (!Trim(Chunk).empty())
+                    Fail("text outside the root element");
+                Pos = End;
+            } else if (StartsWith("<?")) {
+                Skip("?>");
+            } else if (StartsWith("<!--")) {
+                Skip("-->");
+            } else if (StartsWith("</")) {
+                Pos += 2;
+                std::string Name = ReadName();
+                SkipSpace();
+                Expect('>');
+                if (!Current || QualifiedName(*Current) != Name)
+                    Fail("unmatched end tag </" + Name + ">");
+                Current = Current->Parent;
+            } else {
+                ++Pos;
+                auto Element = std::make_unique<TXmlElement>();
+                std::string Name = ReadName();
+                size_t Colon = Name.find(':');
+                Element->Prefix = Colon == std::string::npos ? "" : Name.substr(0, Colon);
+                Element->LocalName = Colon == std::string::npos ? Name : Name.substr(Colon + 1);
+                bool Empty = ReadAttributes(*Element);
+                Element->Parent = Current;
+                TXmlElement* Raw = Element.get();
+                if (Current)
+                    Current->Children.push_back(std::move(Element));
+                else if (!Root)
+                    Root = std::move(Element);
+                else
+                    Fail("a second root element");
+                if (!Empty)
+                    Current = Raw;
+            }
+        }
+        if (!Root || Current)
+            Fail("unterminated document");
+        Resolve(*Root);
+        return Root;
+    }
+
+private:
+    std::string_view Text;
+    size_t Pos = 0;
+
+    [[noreturn]] void Fail(const std::string& Why)
+    {
+        throw std::runtime_error("XML: " + Why + " at " + std::to_string(Pos));
+    }
+    static bool IsSpace(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
+    bool StartsWith(std::string_view What) const { return Text.substr(Pos, What.size()) == What; }
+    void Skip(std::string_view Terminator)
+    {
+        size_t End = Text.find(Terminator, Pos);
+        if (End == std::string_view::npos)
+            Fail("unterminated markup");
+        Pos = End + Terminator.size();
+    }
+    void SkipSpace()
+    {
+        while (Pos < Text.size() && IsSpace(Text[Pos]))
+            ++Pos;
+    }
+    void Expect(char C)
+    {
+        if (Pos >= Text.size() || Text[Pos] != C)
+            Fail(std::string("expected '") + C + "'");
+        ++Pos;
+    }
+    std::string ReadName()
+    {
+        size_t Start = Pos;
+        while (Pos < Text.size() && !IsSpace(Text[Pos]) &&
+               std::string_view("/>=\"'<").find(Text[Pos]) == std::string_view::npos)
+            ++Pos;
+        if (Pos == Start)
+            Fail("expected a name");
+        return std::string(Text.substr(Start, Pos - Start));
+    }
+    // Returns whether the tag closed itself.
+    bool ReadAttributes(TXmlElement& Element)
+    {
+        for (;;) {
+            SkipSpace();
+            if (StartsWith("/>")) {
+                Pos += 2;
+                return true;
+            }
+            if (StartsWith(">")) {
+                ++Pos;
+                return false;
+            }
+            std::string Name = ReadName();
+            SkipSpace();
+            Expect('=');
+            SkipSpace();
+            if (Pos >= Text.size() || (Text[Pos] != '"' && Text[Pos] != '\''))
+                Fail("unquoted attribute value");
+            char Quote = Text[Pos++];
+            size_t End = Text.find(Quote, Pos);
+            if (End == std::string_view::npos)
+                Fail("unterminated attribute value");
+            if (Element.Attributes.count(Name))
+                Fail("attribute " + Name + " given twice");
+            Element.Attributes[Name] = Decode(Text.substr(Pos, End - Pos));
+            Pos = End + 1;
+        }
+    }
+    static std::string Decode(std::string_view Raw)
+    {
+        static const std::pair<std::string_view, char> Entities[] = {
+            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        std::string Result;
+        for (size_t I = 0; I < Raw.size();) {
+            bool Replaced = false;
+            for (const auto& [Entity, C] : Entities)
+                if (Raw.substr(I, Entity.size()) == Entity) {
+                    Result += C;
+                    I += Entity.size();
+                    Replaced = true;
+                    break;
+                }
+            if (!Replaced)
+                Result += Raw[I++];
+        }
+        return Result;
+    }
+    static std::string QualifiedName(const TXmlElement& Element)
+    {
+        return Element.Prefix.empty() ? Element.LocalName
+                                      : Element.Prefix + ":" + Element.LocalName;
+    }
+    void Resolve(TXmlElement& Element)
+    {
+        std::string Declaration = Element.Prefix.empty() ? "xmlns" : "xmlns:" + Element.Prefix;
+        for (const TXmlElement* Scope = &Element; Scope; Scope = Scope->Parent)
+            if (Scope->HasAttribute(Declaration)) {
+                Element.Namespace = Scope->Attribute(Declaration);
+                break;
+            }
+        if (!Element.Prefix.empty() && Element.Namespace.empty())
+            Fail("undeclared prefix " + Element.Prefix);
+        for (auto& Child : Element.Children)
+            Resolve(*Child);
+    }
+};
+
+constexpr const char* AsmV1 = "urn:schemas-microsoft-com:asm.v1";
+constexpr const char* AsmV3 = "urn:schemas-microsoft-com:asm.v3";
+
+class SetupExeManifest : public ::testing::Test
+{
+protected:
+    TResourceModule Module;
+    std::unique_ptr<TXmlElement> Root;
+
+    void SetUp() override
+    {
+        std::string_view Data = Module.Data(MAKEINTRESOURCEW(1), RT_MANIFEST);
+        ASSERT_FALSE(Data.empty());
+        Root = TXmlReader(Data).Read();
+        ASSERT_EQ(Root->LocalName, "assembly");
+        ASSERT_EQ(Root->Namespace, AsmV1);
+    }
+
+    // The one element at this path below the root; a failure when there are none or several.
+    const TXmlElement* One(const std::vector<std::string>& Path)
+    {
+        auto Found = Root->Find(Path);
+        std::string Joined;
+        for (const auto& Name : Path)
+            Joined += "/" + Name;
+        EXPECT_EQ(Found.size(), 1u) << "elements at " << Joined;
+        return Found.size() == 1 ? Found.front() : nullptr;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Version information
+
+class TVersionInfo
+{
+public:
+    TVersionInfo()
+    {
+        std::wstring Path = SetupExePath();
+        DWORD Ignored = 0;
+        DWORD Size = GetFileVersionInfoSizeW(Path.c_str(), &Ignored);
+        if (Size == 0)
+            throw std::runtime_error("no version information, error " +
+                                     std::to_string(GetLastError()));
+        Block.resize(Size);
+        if (!GetFileVersionInfoW(Path.c_str(), 0, Size, Block.data()))
+            throw std::runtime_error("GetFileVersionInfoW failed");
+    }
+
+    // The value's bytes; an empty view when it is absent.
+    std::string_view Value(const std::wstring& SubBlock) const
+    {
+        void* Data = nullptr;
+        UINT Length = 0;
+        if (!VerQueryValueW(Block.data(), SubBlock.c_str(), &Data, &Length) || !Data)
+            return {};
+        return {static_cast<const char*>(Data), Length};
+    }
+
+    std::wstring String(const std::wstring& SubBlock) const
+    {
+        void* Data = nullptr;
+        UINT Length = 0;
+        if (!VerQueryValueW(Block.data(), SubBlock.c_str(), &Data, &Length) || !Data)
+            return L"<absent>";
+        std::wstring Result(static_cast<const wchar_t*>(Data), Length);
+        while (!Result.empty() && Result.back() == L'\0')
+            Result.pop_back();
+        return Result;
+    }
+
+private:
+    std::vector<char> Block;
+};
+
+std::string Narrow(const std::wstring& Text)
+{
+    std::string Result;
+    for (wchar_t C : Text)
+        Result += C < 128 ? char(C) : '?';
+    return Result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Icons
+
+#pragma pack(push, 2)
+struct TGroupIconHeader
+{
+    WORD Reserved, Type, Count;
+};
+struct TGroupIconEntry
+{
+    BYTE Width, Height, ColorCount, Reserved;
+    WORD Planes, BitCount;
+    DWORD BytesInRes;
+    WORD Id;
+};
+#pragma pack(pop)
+
+struct TIconImage
+{
+    int Size;
+    int BitCount;
+    bool Png;
+};
+
+struct TIconGroup
+{
+    const wchar_t* Name;
+    std::vector<TIconImage> Images;
+};
+
+void PrintTo(const TIconGroup& Group, std::ostream* Out)
+{
+    *Out << Narrow(Group.Name);
+}
+
+const TIconGroup IconGroups[] = {
+    // The application's icon, what the shell shows.
+    {L"MAINICON",
+     {{16, 32, false}, {24, 32, false}, {32, 32, false}, {48, 32, false}, {256, 32, true}}},
+    // The window's own icon.
+    {L"UNIT1", {{48, 24, false}, {32, 24, false}, {16, 8, false}}},
+};
+
+std::vector<TGroupIconEntry> GroupEntries(std::string_view Data)
+{
+    std::vector<TGroupIconEntry> Entries;
+    if (Data.size() < sizeof(TGroupIconHeader)) {
+        ADD_FAILURE() << "icon group of " << Data.size() << " bytes";
+        return Entries;
+    }
+    TGroupIconHeader Header;
+    std::memcpy(&Header, Data.data(), sizeof Header);
+    EXPECT_EQ(Header.Reserved, 0);
+    EXPECT_EQ(Header.Type, 1) << "1 is an icon, 2 a cursor";
+    EXPECT_EQ(Data.size(), sizeof Header + Header.Count * sizeof(TGroupIconEntry));
+    for (size_t Offset = sizeof Header;
+         Entries.size() < Header.Count && Offset + sizeof(TGroupIconEntry) <= Data.size();
+         Offset += sizeof(TGroupIconEntry)) {
+        TGroupIconEntry Entry;
+        std::memcpy(&Entry, Data.data() + Offset, sizeof Entry);
+        Entries.push_back(Entry);
+    }
+    return Entries;
+}
+
+uint32_t BigEndian32(std::string_view Bytes, size_t Offset)
+{
+    auto B = [&](size_t I) { return uint32_t(uint8_t(Bytes[Offset + I])); };
+    return B(0) << 24 | B(1) << 16 | B(2) << 8 | B(3);
+}
+
+void CheckPngImage(std::string_view Data, const TIconImage& Expected)
+{
+    static constexpr std::string_view Signature("\x89PNG\r\n\x1A\n", 8);
+    ASSERT_GE(Data.size(), 33u) << "PNG signature and header chunk";
+    ASSERT_EQ(Data.substr(0, 8), Signature);
+    EXPECT_EQ(BigEndian32(Data, 8), 13u) << "IHDR length";
+    EXPECT_EQ(Data.substr(12, 4), "IHDR");
+    EXPECT_EQ(BigEndian32(Data, 16), uint32_t(Expected.Size)) << "width";
+    EXPECT_EQ(BigEndian32(Data, 20), uint32_t(Expected.Size)) << "height";
+    ASSERT_EQ(Expected.BitCount, 32);
+    EXPECT_EQ(uint8_t(Data[24]), 8) << "bits per channel";
+    EXPECT_EQ(uint8_t(Data[25]), 6) << "colour type: RGB with alpha";
+}
+
+void CheckDibImage(std::string_view Data, const TIconImage& Expected)
+{
+    BITMAPINFOHEADER Header;
+    ASSERT_GE(Data.size(), sizeof Header);
+    ASSERT_NE(Data.substr(0, 4), "\x89PNG");
+    std::memcpy(&Header, Data.data(), sizeof Header);
+    EXPECT_EQ(Header.biSize, sizeof(BITMAPINFOHEADER));
+    EXPECT_EQ(Header.biWidth, Expected.Size);
+    EXPECT_EQ(Header.biHeight, 2 * Expected.Size) << "colour image and mask";
+    EXPECT_EQ(Header.biPlanes, 1);
+    EXPECT_EQ(Header.biBitCount, Expected.BitCount);
+    EXPECT_EQ(Header.biCompression, DWORD(BI_RGB));
+
+    // The header, the palette, the colour rows and the mask rows, each row padded to 32 bits.
+    size_t Colors = Header.biBitCount <= 8
+                        ? (Header.biClrUsed ? Header.biClrUsed : size_t(1) << Header.biBitCount)
+                        : 0;
+    size_t ColorRow = (size_t(Expected.Size) * Expected.BitCount + 31) / 32 * 4;
+    size_t MaskRow = (size_t(Expected.Size) + 31) / 32 * 4;
+    EXPECT_EQ(Data.size(),
+              sizeof Header + Colors * sizeof(RGBQUAD) + (ColorRow + MaskRow) * Expected.Size);
+}
+
+class SetupExeIconGroup : public ::testing::TestWithParam<TIconGroup>
+{
+protected:
+    TResourceModule Module;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(SetupExeHeaders, ThirtyTwoBitWindowsGuiProgramForIntel386)
+{
+    TPeFile Pe(ReadWholeFile(SetupExePath()));
+    EXPECT_EQ(Pe.File().Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_TRUE(Pe.File().Characteristics & IMAGE_FILE_EXECUTABLE_IMAGE);
+    EXPECT_FALSE(Pe.File().Characteristics & IMAGE_FILE_DLL);
+    ASSERT_EQ(Pe.OptionalHeaderMagic(), IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_EQ(Pe.File().SizeOfOptionalHeader, sizeof(IMAGE_OPTIONAL_HEADER32));
+    EXPECT_EQ(Pe.Optional32().Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+
+TEST(SetupExeHeaders, ImportsOnlyWindowsOwnDlls)
+{
+    TPeFile Pe(ReadWholeFile(SetupExePath()));
+    std::vector<std::string> Imported = Pe.ImportedDlls();
+    std::multiset<std::string> Names;
+    for (const auto& Name : Imported)
+        Names.insert(Lower(Name));
+    const std::multiset<std::string> Expected = {"kernel32.dll", "user32.dll", "gdi32.dll",
+                                                 "msvcrt.dll"};
+    EXPECT_EQ(Names, Expected);
+
+    for (const auto& Name : Pe.DelayImportedDlls())
+        EXPECT_TRUE(Expected.count(Lower(Name))) << "delay-loaded " << Name;
+
+    // Each one is a DLL of the system directory, not something shipped beside the program.
+    wchar_t System[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryW(System, MAX_PATH), 0u);
+    for (const auto& Name : Imported) {
+        std::wstring Path = std::wstring(System) + L"\\" + Widen(Name);
+        EXPECT_NE(GetFileAttributesW(Path.c_str()), INVALID_FILE_ATTRIBUTES)
+            << Name << " is not in the system directory";
+    }
+}
+
+TEST(SetupExeResources, ManifestIsTheOnlyOneAndHasIdOne)
+{
+    TResourceModule Module;
+    EXPECT_EQ(Module.Names(RT_MANIFEST), std::vector<std::wstring>{L"#1"});
+}
+
+TEST_F(SetupExeManifest, IdentifiesTheProgramAsX86Version1)
+{
+    ASSERT_EQ(Root->Attribute("manifestVersion"), "1.0");
+    const TXmlElement* Identity = One({"assemblyIdentity"});
+    ASSERT_TRUE(Identity);
+    EXPECT_EQ(Identity->Namespace, AsmV1);
+    EXPECT_EQ(Identity->Attribute("type"), "win32");
+    EXPECT_EQ(Identity->Attribute("name"), "Setup");
+    EXPECT_EQ(Identity->Attribute("version"), "1.0.0.0");
+    EXPECT_EQ(Identity->Attribute("processorArchitecture"), "x86");
+}
+
+TEST_F(SetupExeManifest, RunsAsInvokerWithoutUiAccess)
+{
+    const TXmlElement* Level =
+        One({"trustInfo", "security", "requestedPrivileges", "requestedExecutionLevel"});
+    ASSERT_TRUE(Level);
+    // Windows reads the trust information in either of these namespaces.
+    EXPECT_TRUE(Level->Namespace == AsmV3 || Level->Namespace == "urn:schemas-microsoft-com:asm.v2")
+        << Level->Namespace;
+    EXPECT_EQ(Level->Attribute("level"), "asInvoker");
+    EXPECT_EQ(Level->Attribute("uiAccess"), "false");
+}
+
+TEST_F(SetupExeManifest, IsPerMonitorV2DpiAwareWithAFallbackForOlderWindows)
+{
+    // Windows 10 1607 and later read dpiAwareness and ignore dpiAware; older ones read dpiAware.
+    const TXmlElement* Awareness = One({"application", "windowsSettings", "dpiAwareness"});
+    const TXmlElement* Aware = One({"application", "windowsSettings", "dpiAware"});
+    ASSERT_TRUE(Awareness && Aware);
+    EXPECT_EQ(Awareness->Parent->Parent->Namespace, AsmV3);
+    EXPECT_EQ(Awareness->Namespace, "http://schemas.microsoft.com/SMI/2016/WindowsSettings");
+    EXPECT_EQ(Aware->Namespace, "http://schemas.microsoft.com/SMI/2005/WindowsSettings");
+    // dpiAwareness is a list: the first value this Windows knows is the one used.
+    std::string First = Trim(Awareness->Text.substr(0, Awareness->Text.find(',')));
+    EXPECT_EQ(Lower(First), "permonitorv2");
+    EXPECT_EQ(Lower(Trim(Aware->Text)), "true/pm");
+}
+
+TEST_F(SetupExeManifest, DependsOnCommonControlsVersion6)
+{
+    const TXmlElement* Identity = One({"dependency", "dependentAssembly", "assemblyIdentity"});
+    ASSERT_TRUE(Identity);
+    EXPECT_EQ(Identity->Namespace, AsmV1);
+    EXPECT_EQ(Identity->Attribute("type"), "win32");
+    EXPECT_EQ(Identity->Attribute("name"), "Microsoft.Windows.Common-Controls");
+    EXPECT_EQ(Identity->Attribute("version"), "6.0.0.0");
+    EXPECT_EQ(Lower(Identity->Attribute("publicKeyToken")), "6595b64144ccf1df");
+    std::string Architecture = Identity->Attribute("processorArchitecture");
+    EXPECT_TRUE(Architecture == "*" || Architecture == "x86") << Architecture;
+}
+
+TEST_F(SetupExeManifest, DeclaresWindowsVistaTo10AsSupported)
+{
+    const std::set<std::string> Expected = {
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", // Vista
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // 10 and 11
+    };
+    auto Supported = Root->Find({"compatibility", "application", "supportedOS"});
+    std::set<std::string> Ids;
+    for (const TXmlElement* OS : Supported) {
+        EXPECT_EQ(OS->Namespace, "urn:schemas-microsoft-com:compatibility.v1");
+        Ids.insert(Lower(OS->Attribute("Id")));
+    }
+    EXPECT_EQ(Supported.size(), Ids.size()) << "an id given twice";
+    EXPECT_EQ(Ids, Expected);
+}
+
+TEST(SetupExeVersion, FixedPartIsVersion1ApplicationForWindows)
+{
+    TVersionInfo Info;
+    std::string_view Data = Info.Value(L"\\");
+    ASSERT_EQ(Data.size(), sizeof(VS_FIXEDFILEINFO));
+    VS_FIXEDFILEINFO Fixed;
+    std::memcpy(&Fixed, Data.data(), sizeof Fixed);
+    EXPECT_EQ(Fixed.dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(Fixed.dwFileVersionMS, MAKELONG(0, 1)) << "1.0";
+    EXPECT_EQ(Fixed.dwFileVersionLS, 0u) << "0.0";
+    EXPECT_EQ(Fixed.dwProductVersionMS, MAKELONG(0, 1)) << "1.0";
+    EXPECT_EQ(Fixed.dwProductVersionLS, 0u) << "0.0";
+    EXPECT_EQ(Fixed.dwFileFlags & Fixed.dwFileFlagsMask, 0u) << "no debug, pre-release or patch";
+    EXPECT_EQ(Fixed.dwFileOS, DWORD(VOS__WINDOWS32));
+    EXPECT_EQ(Fixed.dwFileType, DWORD(VFT_APP));
+}
+
+TEST(SetupExeVersion, OneTranslationUsEnglishWindowsLatin1)
+{
+    TVersionInfo Info;
+    std::string_view Data = Info.Value(L"\\VarFileInfo\\Translation");
+    ASSERT_EQ(Data.size(), 2 * sizeof(WORD)) << "exactly one language and code page";
+    WORD Pair[2];
+    std::memcpy(Pair, Data.data(), sizeof Pair);
+    EXPECT_EQ(Pair[0], 0x0409);
+    EXPECT_EQ(Pair[1], 1252);
+}
+
+TEST(SetupExeVersion, StringsOfTheTranslation)
+{
+    TVersionInfo Info;
+    const std::pair<const wchar_t*, const wchar_t*> Strings[] = {
+        {L"FileDescription", L"Setup"},
+        {L"ProductName", L"Setup"},
+        {L"FileVersion", L"1.0.0.0"},
+        {L"ProductVersion", L"1.0.0.0"},
+    };
+    for (const auto& [Name, Value] : Strings)
+        EXPECT_EQ(Narrow(Info.String(std::wstring(L"\\StringFileInfo\\040904E4\\") + Name)),
+                  Narrow(Value))
+            << Narrow(Name);
+}
+
+TEST(SetupExeIcons, ApplicationIconIsTheFirstGroup)
+{
+    // The shell shows the first icon group in resource-directory order.
+    TResourceModule Module;
+    auto Groups = Module.Names(RT_GROUP_ICON);
+    ASSERT_FALSE(Groups.empty());
+    EXPECT_EQ(Narrow(Groups.front()), "MAINICON");
+    std::set<std::string> Names;
+    for (const auto& Group : Groups)
+        Names.insert(Narrow(Group));
+    EXPECT_EQ(Names, (std::set<std::string>{"MAINICON", "UNIT1"}));
+}
+
+TEST(SetupExeIcons, EveryImageBelongsToOneGroup)
+{
+    TResourceModule Module;
+    std::multiset<std::wstring> Referenced;
+    for (const auto& Group : Module.Names(RT_GROUP_ICON))
+        for (const auto& Entry : GroupEntries(Module.Data(Group.c_str(), RT_GROUP_ICON)))
+            Referenced.insert(L"#" + std::to_wstring(Entry.Id));
+    auto Images = Module.Names(RT_ICON);
+    EXPECT_EQ(Referenced, std::multiset<std::wstring>(Images.begin(), Images.end()));
+}
+
+TEST_P(SetupExeIconGroup, HasTheseImages)
+{
+    const TIconGroup& Expected = GetParam();
+    auto Entries = GroupEntries(Module.Data(Expected.Name, RT_GROUP_ICON));
+    ASSERT_EQ(Entries.size(), Expected.Images.size());
+    for (size_t I = 0; I < Entries.size(); ++I) {
+        const TGroupIconEntry& Entry = Entries[I];
+        const TIconImage& Image = Expected.Images[I];
+        SCOPED_TRACE(std::to_string(Image.Size) + " x " + std::to_string(Image.Size) + " at " +
+                     std::to_string(Image.BitCount) + " bits, icon #" + std::to_string(Entry.Id));
+        // A size of 256 is written as 0 in a byte.
+        EXPECT_EQ(Entry.Width ? Entry.Width : 256, Image.Size);
+        EXPECT_EQ(Entry.Height ? Entry.Height : 256, Image.Size);
+        EXPECT_EQ(Entry.Planes, 1);
+        EXPECT_EQ(Entry.BitCount, Image.BitCount);
+
+        std::string_view Data = Module.Data(MAKEINTRESOURCEW(Entry.Id), RT_ICON);
+        ASSERT_FALSE(Data.empty());
+        EXPECT_EQ(Data.size(), Entry.BytesInRes);
+        if (Image.Png)
+            CheckPngImage(Data, Image);
+        else
+            CheckDibImage(Data, Image);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, SetupExeIconGroup, ::testing::ValuesIn(IconGroups),
+                         [](const auto& Info) { return Narrow(Info.param.Name); });
+
+TEST(SetupExeResources, WindowDesignIsTheFormFile)
+{
+    TResourceModule Module;
+    std::string_view Design = Module.Data(L"TFORM1", RT_RCDATA);
+    constexpr std::string_view Start = "object Form1: TForm1";
+    ASSERT_GE(Design.size(), Start.size());
+    EXPECT_EQ(Design.substr(0, Start.size()), Start);
+    EXPECT_EQ(Design, ReadWholeFile(WinePath(SETUP_SOURCE_DIR "/Unit1.dfm")));
+}
