@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
 
 class TFormWidget : public QWidget
@@ -123,6 +125,19 @@ void TApplication::Run()
     if (!FTerminated)
         QApplication::exec();
     FTerminated = true;
+    // The application object is a static: left to itself it would take the forms and the
+    // QApplication down after Qt's own statics, which were made after it and so go before it,
+    // and a widget's destructor would use what is gone. At exit, the first thing to go is what
+    // was registered last: this.
+    static bool TearDownRegistered = false;
+    if (!TearDownRegistered) {
+        TearDownRegistered = true;
+        std::atexit([] {
+            Application->DestroyComponents();
+            Application->MainForm = nullptr;
+            Application->DestroyHandle();
+        });
+    }
 }
 
 void TApplication::Terminate()

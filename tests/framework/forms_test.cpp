@@ -50,6 +50,20 @@ TPublished<TTestForm> TTestForm::Published = {
     {{"FormCreate", &TTestForm::FormCreate}, {"GoClick", &TTestForm::GoClick}},
 };
 
+// Ends the application as the program does, so that its windows go before the process.
+class TApplicationEnd : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (!Application->Handle())
+            return; // no test of this run made one
+        Application->Terminate();
+        Application->Run();
+    }
+};
+const auto* const ApplicationEnd = ::testing::AddGlobalTestEnvironment(new TApplicationEnd);
+
 class Forms : public ::testing::Test
 {
 protected:
