@@ -1,0 +1,250 @@
+// The program as Setup.cpp runs it, with a robot at the keyboard: the robot answers every message
+// box with its OK button and, while the main window is up and no box is, takes the steps named on
+// the command line one after the other:
+//   describe       reports the main window and its buttons
+//   mkdir=PATH     makes the folder PATH
+//   click          clicks the button "Setup" with the mouse
+//   close          closes the main window
+// What the robot sees goes to standard output, one JSON object a line.
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Emit(const QJsonObject& Event)
+{
+    QByteArray Line = QJsonDocument(Event).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(Line.data(), 1, size_t(Line.size()), stdout);
+    std::fflush(stdout);
+}
+
+// A robot that does not get through its steps ends the process rather than leave it hanging.
+constexpr unsigned WatchdogSeconds = 40;
+
+void OnWatchdog(int)
+{
+    static const char Line[] = "{\"event\":\"timeout\"}\n";
+    (void)!write(STDOUT_FILENO, Line, sizeof Line - 1);
+    _exit(3);
+}
+
+QString IconName(QMessageBox::Icon Icon)
+{
+    switch (Icon) {
+    case QMessageBox::NoIcon:
+        return QStringLiteral("NoIcon");
+    case QMessageBox::Information:
+        return QStringLiteral("Information");
+    case QMessageBox::Warning:
+        return QStringLiteral("Warning");
+    case QMessageBox::Critical:
+        return QStringLiteral("Critical");
+    case QMessageBox::Question:
+        return QStringLiteral("Question");
+    }
+    return QStringLiteral("Unknown");
+}
+
+// Top-level windows that are not dialogs: the program has one, its main form.
+QList<QWidget*> MainWindows()
+{
+    QList<QWidget*> Found;
+    for (QWidget* Widget : QApplication::topLevelWidgets())
+        if (Widget->isWindow() && !qobject_cast<QDialog*>(Widget))
+            Found.append(Widget);
+    return Found;
+}
+
+QWidget* MainWindow()
+{
+    QList<QWidget*> Found = MainWindows();
+    return Found.size() == 1 ? Found.front() : nullptr;
+}
+
+QPushButton* SetupButton(QWidget* Window)
+{
+    for (QPushButton* Button : Window->findChildren<QPushButton*>())
+        if (Button->text() == QStringLiteral("Setup"))
+            return Button;
+    return nullptr;
+}
+
+class TRobot
+{
+public:
+    explicit TRobot(std::deque<std::string> Steps) : FSteps(std::move(Steps)) {}
+
+    void Start()
+    {
+        FTimer = new QTimer;
+        FTimer->setInterval(20);
+        QObject::connect(FTimer, &QTimer::timeout, [this] { Tick(); });
+        FTimer->start();
+    }
+
+    void Stop()
+    {
+        delete FTimer;
+        FTimer = nullptr;
+    }
+
+    size_t StepsLeft() const { return FSteps.size(); }
+
+private:
+    std::deque<std::string> FSteps;
+    QTimer* FTimer = nullptr;
+    bool FBusy = false; // a step is under way; boxes it brings up are still answered
+    QList<QPointer<QWidget>> FAnswered;
+
+    void Tick()
+    {
+        if (QWidget* Modal = QApplication::activeModalWidget()) {
+            Answer(Modal);
+            return;
+        }
+        QWidget* Window = MainWindow();
+        if (FBusy || FSteps.empty() || !Window || !Window->isVisible())
+            return;
+        std::string Step = FSteps.front();
+        FSteps.pop_front();
+        FBusy = true;
+        // Not from inside the timer's own handler: the timer would not fire again until the
+        // handler returned, and a step may bring up a box that has to be answered first.
+        QMetaObject::invokeMethod(
+            FTimer,
+            [this, Step] {
+                Take(Step);
+                FBusy = false;
+            },
+            Qt::QueuedConnection);
+    }
+
+    void Answer(QWidget* Modal)
+    {
+        for (const QPointer<QWidget>& Seen : FAnswered)
+            if (Seen == Modal)
+                return; // OK was clicked already, its loop has not ended yet
+        FAnswered.append(Modal);
+
+        QJsonObject Event{{"event", "box"}, {"class", Modal->metaObject()->className()}};
+        Event["title"] = Modal->windowTitle();
+        QWidget* Window = MainWindow();
+        Event["windowVisible"] = Window && Window->isVisible();
+        auto* Box = qobject_cast<QMessageBox*>(Modal);
+        if (!Box) {
+            Emit(Event);
+            Modal->close();
+            return;
+        }
+        Event["text"] = Box->text();
+        Event["icon"] = IconName(Box->icon());
+        QJsonArray Buttons;
+        for (QAbstractButton* Button : Box->buttons())
+            Buttons.append(Button->text());
+        Event["buttons"] = Buttons;
+        Emit(Event);
+
+        if (QAbstractButton* Ok = Box->button(QMessageBox::Ok))
+            QTest::mouseClick(Ok, Qt::LeftButton);
+        else
+            Box->reject();
+    }
+
+    void Take(const std::string& Step)
+    {
+        if (Step == "describe") {
+            Describe();
+            return;
+        }
+        QJsonObject Event{{"event", "step"}, {"step", QString::fromStdString(Step)}};
+        QWidget* Window = MainWindow();
+        if (Step.rfind("mkdir=", 0) == 0) {
+            Event["ok"] = QDir().mkdir(QString::fromStdString(Step.substr(6)));
+            Emit(Event);
+        } else if (Step == "click") {
+            QPushButton* Button = Window ? SetupButton(Window) : nullptr;
+            Event["ok"] = Button != nullptr;
+            Emit(Event); // before what the click brings up
+            if (Button)
+                QTest::mouseClick(Button, Qt::LeftButton);
+        } else if (Step == "close") {
+            Event["ok"] = Window != nullptr;
+            Emit(Event);
+            if (Window)
+                Window->close();
+        } else {
+            Event["ok"] = false;
+            Emit(Event);
+        }
+    }
+
+    void Describe()
+    {
+        QList<QWidget*> Windows = MainWindows();
+        QJsonObject Event{{"event", "window"}, {"windows", int(Windows.size())}};
+        if (Windows.size() == 1) {
+            QWidget* Window = Windows.front();
+            Event["title"] = Window->windowTitle();
+            Event["visible"] = Window->isVisible();
+            Event["clientWidth"] = Window->width();
+            Event["clientHeight"] = Window->height();
+            QJsonArray Buttons;
+            for (QPushButton* Button : Window->findChildren<QPushButton*>()) {
+                QRect Place = Button->geometry();
+                Buttons.append(QJsonObject{{"text", Button->text()},
+                                           {"left", Place.x()},
+                                           {"top", Place.y()},
+                                           {"width", Place.width()},
+                                           {"height", Place.height()},
+                                           {"visible", Button->isVisible()},
+                                           {"enabled", Button->isEnabled()}});
+            }
+            Event["buttons"] = Buttons;
+            Event["children"] = int(Window->findChildren<QWidget*>().size());
+        }
+        Emit(Event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::signal(SIGALRM, OnWatchdog);
+    alarm(WatchdogSeconds);
+
+    TRobot Robot(std::deque<std::string>(argv + 1, argv + argc));
+    Emit({{"event", "start"},
+          {"uid", int(getuid())},
+          {"program", QString::fromStdU16String(GetModuleName())}});
+
+    Application->Initialize();
+    Application->MainFormOnTaskBar = true;
+    Robot.Start();
+    Application->CreateForm(Form1);
+    Application->Run();
+    Robot.Stop();
+
+    Emit({{"event", "returned"},
+          {"terminated", Application->Terminated()},
+          {"stepsLeft", int(Robot.StepsLeft())}});
+    return 0;
+}

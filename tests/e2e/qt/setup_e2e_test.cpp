@@ -1,0 +1,444 @@
+// The program from start to end on Qt's offscreen platform. Each run is a process of its own: the
+// robot (robot.cpp) runs the program's flow, answers its boxes, takes the steps it is given and
+// reports what it saw; the tests check that report and the files the run left.
+#include "posix/unprivileged.h"
+#include "tempdir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Robot = E2E_ROBOT;
+const fs::path Marker = E2E_MARKER_PATH;
+const fs::path Folder = Marker.parent_path();
+
+const std::string RobotTitle = "Setuprobot"; // from the file name SetupRobot
+const std::string Completed = "Upgrade dokončeno.";
+const std::string InvalidFileName = "Invalid filename.";
+const std::string AccessDenied = "File access denied.";
+
+constexpr int Nobody = 65534;
+
+struct TBox
+{
+    std::string Title, Text, Icon;
+    std::vector<std::string> Buttons;
+    bool WindowVisible = false;
+    bool operator==(const TBox&) const = default;
+};
+
+void PrintTo(const TBox& Box, std::ostream* Out)
+{
+    *Out << "{title \"" << Box.Title << "\", text \"" << Box.Text << "\", icon " << Box.Icon
+         << ", buttons [";
+    for (const std::string& Button : Box.Buttons)
+        *Out << " \"" << Button << "\"";
+    *Out << " ], window " << (Box.WindowVisible ? "visible" : "not visible") << "}";
+}
+
+// The completion box, and the error box, as the program shows them.
+TBox CompletionBox(const std::string& Title = RobotTitle, bool WindowVisible = false)
+{
+    return {Title, Completed, "NoIcon", {"OK"}, WindowVisible};
+}
+
+TBox ErrorBox(const std::string& Text, bool WindowVisible)
+{
+    return {RobotTitle, Text, "Critical", {"OK"}, WindowVisible};
+}
+
+std::string Utf8(const QJsonValue& Value)
+{
+    return Value.toString().toStdString();
+}
+
+struct TRun
+{
+    bool Finished = false;
+    bool Crashed = false;
+    int ExitCode = -1;
+    std::vector<QJsonObject> Events;
+    std::string Output, Errors;
+
+    // The kinds of event in order: "box", "window", "step:click", "returned".
+    std::vector<std::string> Sequence() const
+    {
+        std::vector<std::string> Kinds;
+        for (const QJsonObject& Event : Events) {
+            std::string Kind = Utf8(Event["event"]);
+            if (Kind == "start")
+                continue;
+            if (Kind == "step") {
+                std::string Step = Utf8(Event["step"]);
+                Kind += ":" + Step.substr(0, Step.find('='));
+            }
+            Kinds.push_back(Kind);
+        }
+        return Kinds;
+    }
+
+    std::vector<QJsonObject> Of(const std::string& Kind) const
+    {
+        std::vector<QJsonObject> Found;
+        for (const QJsonObject& Event : Events)
+            if (Utf8(Event["event"]) == Kind)
+                Found.push_back(Event);
+        return Found;
+    }
+
+    std::vector<TBox> Boxes() const
+    {
+        std::vector<TBox> Found;
+        for (const QJsonObject& Event : Of("box")) {
+            TBox Box{Utf8(Event["title"]),
+                     Utf8(Event["text"]),
+                     Utf8(Event["icon"]),
+                     {},
+                     Event["windowVisible"].toBool()};
+            for (const QJsonValue& Button : Event["buttons"].toArray())
+                Box.Buttons.push_back(Utf8(Button));
+            Found.push_back(Box);
+        }
+        return Found;
+    }
+
+    // Whether every step was taken and succeeded.
+    bool StepsDone() const
+    {
+        for (const QJsonObject& Event : Of("step"))
+            if (!Event["ok"].toBool())
+                return false;
+        std::vector<QJsonObject> Returned = Of("returned");
+        return Returned.size() == 1 && Returned.front()["stepsLeft"].toInt() == 0;
+    }
+
+    // A run that ended normally: Run returned, then the process with code 0.
+    bool EndedCleanly() const
+    {
+        return Finished && !Crashed && ExitCode == 0 && Of("returned").size() == 1 &&
+               Of("returned").front()["terminated"].toBool();
+    }
+};
+
+std::ostream& operator<<(std::ostream& Out, const TRun& Run)
+{
+    return Out << "exit " << (Run.Crashed ? "by crash" : std::to_string(Run.ExitCode))
+               << "\n--- robot output\n"
+               << Run.Output << "--- robot errors\n"
+               << Run.Errors;
+}
+
+struct TRunOptions
+{
+    fs::path Program = Robot;
+    bool Unprivileged = false; // as user nobody when the tests run as root
+};
+
+class QtE2E : public ::testing::Test
+{
+protected:
+    TTempDir Home;    // the robot's home folder: Qt's caches, whoever it runs as
+    TTempDir Outside; // where links at the marker path point
+
+    void SetUp() override
+    {
+        Clean();
+        fs::create_directories(Folder.parent_path());
+        fs::permissions(Home.Path(), fs::perms::all);
+    }
+
+    void TearDown() override { Clean(); }
+
+    static void Clean()
+    {
+        std::error_code Ignored;
+        if (fs::exists(Folder, Ignored))
+            fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add, Ignored);
+        fs::remove_all(Folder, Ignored);
+    }
+
+    TRun RunRobot(const std::vector<std::string>& Steps, const TRunOptions& Options = {})
+    {
+        QProcess Process;
+        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+        QString HomePath = QString::fromStdString(Home.Path().string());
+        Environment.insert("HOME", HomePath);
+        Environment.insert("XDG_CACHE_HOME", HomePath + "/cache");
+        Environment.insert("XDG_CONFIG_HOME", HomePath + "/config");
+        Environment.remove("XDG_RUNTIME_DIR");
+        Process.setProcessEnvironment(Environment);
+        if (Options.Unprivileged) {
+            Process.setChildProcessModifier([] {
+                if (geteuid() == 0 &&
+                    (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
+                    _exit(125);
+            });
+        }
+        QStringList Arguments;
+        for (const std::string& Step : Steps)
+            Arguments.append(QString::fromStdString(Step));
+        Process.start(QString::fromStdString(Options.Program.string()), Arguments);
+
+        TRun Run;
+        Run.Finished = Process.waitForFinished(60000);
+        if (!Run.Finished) {
+            Process.kill();
+            Process.waitForFinished(5000);
+        }
+        Run.Crashed = Process.exitStatus() == QProcess::CrashExit;
+        Run.ExitCode = Process.exitCode();
+        QByteArray Output = Process.readAllStandardOutput();
+        Run.Output = Output.toStdString();
+        Run.Errors = Process.readAllStandardError().toStdString();
+        for (const QByteArray& Line : Output.split('\n')) {
+            if (Line.isEmpty())
+                continue;
+            QJsonDocument Document = QJsonDocument::fromJson(Line);
+            EXPECT_TRUE(Document.isObject()) << "not an event: " << Line.toStdString();
+            Run.Events.push_back(Document.object());
+        }
+        return Run;
+    }
+
+    // What the program's window looked like at the robot's "describe".
+    static void ExpectTheWindow(const QJsonObject& Window)
+    {
+        EXPECT_EQ(Window["windows"].toInt(), 1);
+        EXPECT_TRUE(Window["visible"].toBool());
+        EXPECT_EQ(Utf8(Window["title"]), "Quarbo TEST");
+        EXPECT_EQ(Window["clientWidth"].toInt(), 248);
+        EXPECT_EQ(Window["clientHeight"].toInt(), 99);
+        QJsonArray Buttons = Window["buttons"].toArray();
+        ASSERT_EQ(Buttons.size(), 1);
+        QJsonObject Button = Buttons[0].toObject();
+        EXPECT_EQ(Utf8(Button["text"]), "Setup");
+        EXPECT_EQ(Button["left"].toInt(), 18);
+        EXPECT_EQ(Button["top"].toInt(), 24);
+        EXPECT_EQ(Button["width"].toInt(), 75);
+        EXPECT_EQ(Button["height"].toInt(), 25);
+        EXPECT_TRUE(Button["visible"].toBool());
+        EXPECT_TRUE(Button["enabled"].toBool());
+        EXPECT_EQ(Window["children"].toInt(), 1) << "the button is the window's only control";
+    }
+
+    // A run whose start failed with Error and whose window was then closed.
+    void ExpectFailedStartThenClose(const std::string& Error, const TRunOptions& Options = {})
+    {
+        TRun Run = RunRobot({"describe", "close"}, Options);
+        EXPECT_TRUE(Run.EndedCleanly()) << Run;
+        EXPECT_TRUE(Run.StepsDone()) << Run;
+        EXPECT_EQ(Run.Sequence(),
+                  (std::vector<std::string>{"box", "window", "step:close", "returned"}))
+            << Run;
+        EXPECT_EQ(Run.Boxes(), std::vector<TBox>{ErrorBox(Error, false)}) << Run;
+        if (!Run.Of("window").empty())
+            ExpectTheWindow(Run.Of("window").front());
+    }
+};
+
+bool IsEmptyFile(const fs::path& File)
+{
+    return fs::is_regular_file(fs::symlink_status(File)) && fs::file_size(File) == 0;
+}
+
+// The marker's two states, both ways round, as two ordinary runs in a row.
+TEST_F(QtE2E, OrdinaryRunsCreateThenDeleteTheMarker)
+{
+    fs::create_directory(Folder);
+    for (bool Present : {false, true}) {
+        SCOPED_TRACE(Present ? "marker present" : "marker absent");
+        ASSERT_EQ(fs::exists(Marker), Present);
+        TRun Run = RunRobot({});
+        EXPECT_TRUE(Run.EndedCleanly()) << Run;
+        EXPECT_EQ(Run.Sequence(), (std::vector<std::string>{"box", "returned"})) << Run;
+        EXPECT_EQ(Run.Boxes(), std::vector<TBox>{CompletionBox()}) << Run;
+        EXPECT_TRUE(fs::is_directory(Folder));
+        if (Present) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(Marker)));
+            EXPECT_TRUE(fs::is_empty(Folder));
+        } else {
+            EXPECT_TRUE(IsEmptyFile(Marker));
+        }
+    }
+}
+
+TEST_F(QtE2E, AMarkerWithContentIsDeletedToo)
+{
+    fs::create_directory(Folder);
+    WriteFile(Marker, "left by an older version\n");
+    TRun Run = RunRobot({});
+    EXPECT_TRUE(Run.EndedCleanly()) << Run;
+    EXPECT_EQ(Run.Boxes(), std::vector<TBox>{CompletionBox()}) << Run;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Marker)));
+    EXPECT_TRUE(fs::is_directory(Folder));
+}
+
+struct TTitleCase
+{
+    const char* FileName;
+    const char* Title;
+};
+
+// The boxes carry the executable's own name as their title, whatever it is renamed to.
+TEST_F(QtE2E, TheTitleFollowsTheExecutablesName)
+{
+    const TTitleCase Cases[] = {
+        {"SETUP", "Setup"},       {"tool.new", "tool"}, {"Setup.exe", "Setup"},
+        {"ŘÍZENÍ.Bin", "Řízení"}, {"x", "x"},
+    };
+    TTempDir Copies;
+    fs::create_directory(Folder);
+    bool Present = false;
+    for (const TTitleCase& Case : Cases) {
+        SCOPED_TRACE(Case.FileName);
+        fs::path Copy = Copies.Path() / Case.FileName;
+        fs::copy_file(Robot, Copy);
+        TRun Run = RunRobot({}, {Copy});
+        EXPECT_EQ(Utf8(Run.Of("start").at(0)["program"]), Copy.string()) << Run;
+        EXPECT_TRUE(Run.EndedCleanly()) << Run;
+        EXPECT_EQ(Run.Boxes(), std::vector<TBox>{CompletionBox(Case.Title)}) << Run;
+        Present = !Present;
+        EXPECT_EQ(fs::exists(Marker), Present);
+    }
+}
+
+TEST_F(QtE2E, AMissingFolderIsReportedAndSetupTriesAgainOnceItIsThere)
+{
+    std::string FolderStep = "mkdir=" + Folder.string();
+    TRun Run = RunRobot({"describe", FolderStep, "click"});
+    EXPECT_TRUE(Run.EndedCleanly()) << Run;
+    EXPECT_TRUE(Run.StepsDone()) << "the folder was not there before the robot made it\n" << Run;
+    EXPECT_EQ(Run.Sequence(), (std::vector<std::string>{"box", "window", "step:mkdir", "step:click",
+                                                        "box", "returned"}))
+        << Run;
+    EXPECT_EQ(Run.Boxes(), (std::vector<TBox>{ErrorBox(InvalidFileName, false),
+                                              CompletionBox(RobotTitle, true)}))
+        << Run;
+    if (!Run.Of("window").empty())
+        ExpectTheWindow(Run.Of("window").front());
+    EXPECT_TRUE(IsEmptyFile(Marker));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1)
+        << "nothing but the marker";
+}
+
+TEST_F(QtE2E, SetupWhileTheFolderIsStillMissingFailsAgainAndTheWindowStays)
+{
+    TRun Run = RunRobot({"describe", "click", "describe", "close"});
+    EXPECT_TRUE(Run.EndedCleanly()) << Run;
+    EXPECT_TRUE(Run.StepsDone()) << Run;
+    EXPECT_EQ(Run.Sequence(), (std::vector<std::string>{"box", "window", "step:click", "box",
+                                                        "window", "step:close", "returned"}))
+        << Run;
+    EXPECT_EQ(Run.Boxes(), (std::vector<TBox>{ErrorBox(InvalidFileName, false),
+                                              ErrorBox(InvalidFileName, true)}))
+        << Run;
+    for (const QJsonObject& Window : Run.Of("window"))
+        ExpectTheWindow(Window);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Folder)));
+}
+
+TEST_F(QtE2E, ClosingTheWindowAfterAFailureEndsTheProgram)
+{
+    ExpectFailedStartThenClose(InvalidFileName);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Folder)));
+}
+
+TEST_F(QtE2E, ADirectoryAtTheMarkerPathIsLeftAlone)
+{
+    fs::create_directories(Marker);
+    WriteFile(Marker / "inside", "mine");
+    std::string Before = Snapshot(Folder);
+    ExpectFailedStartThenClose(AccessDenied);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(Marker)));
+    EXPECT_EQ(Snapshot(Folder), Before);
+}
+
+TEST_F(QtE2E, AMarkerThatCannotBeDeletedIsReportedAndKept)
+{
+    if (geteuid() == 0) {
+        // The robot runs as nobody: it has to reach the folder to find the marker at all.
+        fs::path Parent = Folder.parent_path();
+        int Reachable = RunUnprivileged([&] { return access(Parent.c_str(), X_OK) == 0 ? 1 : 0; });
+        if (Reachable != 1)
+            GTEST_SKIP() << "user nobody cannot reach " << Parent << "; build elsewhere";
+    }
+    fs::create_directory(Folder);
+    WriteFile(Marker, "");
+    fs::permissions(Folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    TRunOptions AsNobody{Robot, true};
+    TRun Run = RunRobot({"describe", "click", "describe", "close"}, AsNobody);
+    if (geteuid() == 0 && !Run.Of("start").empty()) {
+        EXPECT_EQ(Run.Of("start").front()["uid"].toInt(), Nobody) << Run;
+    }
+    EXPECT_TRUE(Run.EndedCleanly()) << Run;
+    EXPECT_TRUE(Run.StepsDone()) << Run;
+    EXPECT_EQ(Run.Sequence(), (std::vector<std::string>{"box", "window", "step:click", "box",
+                                                        "window", "step:close", "returned"}))
+        << Run;
+    EXPECT_EQ(Run.Boxes(),
+              (std::vector<TBox>{ErrorBox(AccessDenied, false), ErrorBox(AccessDenied, true)}))
+        << Run;
+    for (const QJsonObject& Window : Run.Of("window"))
+        ExpectTheWindow(Window);
+    EXPECT_TRUE(IsEmptyFile(Marker));
+}
+
+struct TLinkCase
+{
+    const char* Name;
+    enum { Missing, File, Directory } Target;
+    bool Refused; // the error box instead of the completion box
+};
+
+// A link at the marker path is never followed to make a file; a link to a file is a marker.
+TEST_F(QtE2E, ALinkAtTheMarkerPath)
+{
+    const TLinkCase Cases[] = {
+        {"dangling", TLinkCase::Missing, true},
+        {"to a directory", TLinkCase::Directory, true},
+        {"to a file", TLinkCase::File, false},
+    };
+    for (const TLinkCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Clean();
+        fs::create_directory(Folder);
+        fs::path Target = Outside.Path() / Case.Name;
+        if (Case.Target == TLinkCase::File)
+            WriteFile(Target, "keep me");
+        else if (Case.Target == TLinkCase::Directory)
+            fs::create_directory(Target);
+        fs::create_symlink(Target, Marker);
+        std::string OutsideBefore = Snapshot(Outside.Path());
+
+        if (Case.Refused) {
+            ExpectFailedStartThenClose(AccessDenied);
+            EXPECT_TRUE(fs::is_symlink(Marker));
+            EXPECT_EQ(fs::read_symlink(Marker), Target);
+        } else {
+            TRun Run = RunRobot({});
+            EXPECT_TRUE(Run.EndedCleanly()) << Run;
+            EXPECT_EQ(Run.Boxes(), std::vector<TBox>{CompletionBox()}) << Run;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(Marker))) << "the link is gone";
+        }
+        EXPECT_EQ(Snapshot(Outside.Path()), OutsideBefore) << "the target is as it was";
+        EXPECT_EQ(fs::exists(fs::symlink_status(Target)), Case.Target != TLinkCase::Missing);
+        fs::remove_all(Target);
+    }
+}
+
+} // namespace
