@@ -143,9 +143,11 @@ template <class T> TDesignBinder BinderFor(T& Form)
                 return true; // a control needs no field of its own
             },
             [&Form, &Names](const std::string& Name) -> TNotifyEvent {
-                for (auto& [MethodName, Method] : Names.Methods)
-                    if (MethodName == Name)
-                        return [&Form, Method](TObject* Sender) { (Form.*Method)(Sender); };
+                for (const auto& Entry : Names.Methods)
+                    if (Entry.first == Name)
+                        return [&Form, Method = Entry.second](TObject* Sender) {
+                            (Form.*Method)(Sender);
+                        };
                 return nullptr;
             }};
 }

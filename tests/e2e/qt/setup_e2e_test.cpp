@@ -108,7 +108,7 @@ struct TRun
                      Utf8(Event["icon"]),
                      {},
                      Event["windowVisible"].toBool()};
-            for (const QJsonValue& Button : Event["buttons"].toArray())
+            for (const auto& Button : Event["buttons"].toArray())
                 Box.Buttons.push_back(Utf8(Button));
             Found.push_back(Box);
         }
