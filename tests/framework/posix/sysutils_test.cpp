@@ -22,10 +22,10 @@ protected:
 };
 
 // What the text-file routines leave: the first non-zero result of the three calls.
-int Rewrite(const fs::path& File)
+int Rewrite(const String& File)
 {
     TextFile F;
-    AssignText(F, File.u16string());
+    AssignText(F, File);
     if (int Code = IOResult())
         return Code;
     RewritText(F);
@@ -33,6 +33,11 @@ int Rewrite(const fs::path& File)
         return Code;
     Close(F);
     return IOResult();
+}
+
+int Rewrite(const fs::path& File)
+{
+    return Rewrite(File.u16string());
 }
 
 } // namespace
@@ -143,13 +148,14 @@ TEST_F(PosixFiles, PermissionsApplyToAnUnprivilegedUser)
 TEST_F(PosixFiles, RunningOutOfFileHandlesIsTooManyOpenFiles)
 {
     // In a child, with every descriptor that its lowered limit allows already taken.
+    String File = At("one-too-many").u16string();
     EXPECT_EQ(RunUnprivileged([&] {
-                  rlimit Limit = {16, 16};
+                  rlimit Limit = {256, 256};
                   if (setrlimit(RLIMIT_NOFILE, &Limit) != 0)
                       return 100;
                   while (open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
                   }
-                  return Rewrite(At("one-too-many"));
+                  return Rewrite(File);
               }),
               4);
     EXPECT_FALSE(fs::exists(At("one-too-many")));
