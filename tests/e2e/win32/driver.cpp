@@ -1,0 +1,220 @@
+#include "driver.h"
+
+namespace {
+
+struct TSearch
+{
+    DWORD Process;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND Window, LPARAM Data)
+{
+    auto* Search = reinterpret_cast<TSearch*>(Data);
+    DWORD Process = 0;
+    GetWindowThreadProcessId(Window, &Process);
+    if (Process == Search->Process && IsWindowVisible(Window))
+        Search->Found.push_back(Window);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND Window, LPARAM Data)
+{
+    reinterpret_cast<std::vector<HWND>*>(Data)->push_back(Window);
+    return TRUE;
+}
+
+} // namespace
+
+std::wstring TitleOf(HWND Window)
+{
+    // WM_GETTEXT rather than GetWindowTextW: the latter does not ask other processes' controls.
+    wchar_t Text[1024] = L"";
+    DWORD_PTR Length = 0;
+    if (!SendMessageTimeoutW(Window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(Text),
+                             SMTO_ABORTIFHUNG, 5000, &Length))
+        return L"";
+    return std::wstring(Text, Length);
+}
+
+std::wstring ClassOf(HWND Window)
+{
+    wchar_t Name[256] = L"";
+    int Length = GetClassNameW(Window, Name, 256);
+    return std::wstring(Name, Length > 0 ? Length : 0);
+}
+
+std::vector<TChild> ChildrenOf(HWND Window)
+{
+    std::vector<HWND> Handles;
+    EnumChildWindows(Window, CollectChild, reinterpret_cast<LPARAM>(&Handles));
+    std::vector<TChild> Children;
+    for (HWND Handle : Handles) {
+        TChild Child = {Handle,
+                        ClassOf(Handle),
+                        TitleOf(Handle),
+                        LONG(GetWindowLongPtrW(Handle, GWL_STYLE)),
+                        {},
+                        bool(IsWindowVisible(Handle))};
+        GetWindowRect(Handle, &Child.Rect);
+        MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&Child.Rect), 2);
+        Children.push_back(Child);
+    }
+    return Children;
+}
+
+std::vector<TChild> ChildrenOf(HWND Window, const std::wstring& Class)
+{
+    std::vector<TChild> Matching;
+    for (const TChild& Child : ChildrenOf(Window))
+        if (Child.Visible && _wcsicmp(Child.Class.c_str(), Class.c_str()) == 0)
+            Matching.push_back(Child);
+    return Matching;
+}
+
+std::vector<std::wstring> ButtonsOf(HWND Window)
+{
+    std::vector<std::wstring> Texts;
+    for (const TChild& Child : ChildrenOf(Window, L"Button"))
+        Texts.push_back(Child.Text);
+    return Texts;
+}
+
+bool ShowsText(HWND Window, const std::wstring& Text)
+{
+    for (const TChild& Child : ChildrenOf(Window))
+        if (Child.Visible && Child.Text == Text)
+            return true;
+    return false;
+}
+
+bool ShowsIcon(HWND Window)
+{
+    for (const TChild& Child : ChildrenOf(Window, L"Static")) {
+        if ((Child.Style & SS_TYPEMASK) != SS_ICON)
+            continue;
+        DWORD_PTR Icon = 0;
+        if (SendMessageTimeoutW(Child.Handle, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &Icon) &&
+            Icon)
+            return true;
+    }
+    return false;
+}
+
+bool PressButton(HWND Window, const std::wstring& Text)
+{
+    for (const TChild& Child : ChildrenOf(Window, L"Button")) {
+        if (Child.Text == Text) {
+            // Posted: the click may open a modal box, which a sent message would wait for.
+            return PostMessageW(Child.Handle, BM_CLICK, 0, 0);
+        }
+    }
+    return false;
+}
+
+void AskToClose(HWND Window)
+{
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+}
+
+SIZE ClientSize(HWND Window)
+{
+    RECT Client = {};
+    GetClientRect(Window, &Client);
+    return {Client.right - Client.left, Client.bottom - Client.top};
+}
+
+std::function<bool(HWND)> WindowIs(const std::wstring& Class, const std::wstring& Title)
+{
+    return [Class, Title](HWND Window) {
+        return (Class.empty() || ClassOf(Window) == Class) &&
+               (Title.empty() || TitleOf(Window) == Title);
+    };
+}
+
+TProgram::TProgram(const std::wstring& Executable, int ShowCommand, const std::wstring& Folder)
+{
+    STARTUPINFOW Startup = {sizeof(Startup)};
+    if (ShowCommand >= 0) {
+        Startup.dwFlags = STARTF_USESHOWWINDOW;
+        Startup.wShowWindow = WORD(ShowCommand);
+    }
+    std::wstring CommandLine = L"\"" + Executable + L"\"";
+    if (!CreateProcessW(Executable.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        Folder.empty() ? nullptr : Folder.c_str(), &Startup, &FInfo))
+        FInfo = {};
+}
+
+TProgram::~TProgram()
+{
+    Kill();
+    if (FInfo.hProcess) {
+        CloseHandle(FInfo.hThread);
+        CloseHandle(FInfo.hProcess);
+    }
+}
+
+std::vector<HWND> TProgram::Windows() const
+{
+    TSearch Search = {FInfo.dwProcessId, {}};
+    if (FInfo.hProcess)
+        EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&Search));
+    return Search.Found;
+}
+
+HWND TProgram::WaitForWindow(const std::function<bool(HWND)>& Match, DWORD Limit) const
+{
+    DWORD Start = GetTickCount();
+    for (;;) {
+        for (HWND Window : Windows())
+            if (Match(Window))
+                return Window;
+        if (!Running() || GetTickCount() - Start > Limit)
+            return nullptr;
+        Sleep(50);
+    }
+}
+
+bool TProgram::WaitUntilGone(HWND Window, DWORD Limit) const
+{
+    DWORD Start = GetTickCount();
+    while (IsWindow(Window) && IsWindowVisible(Window)) {
+        if (GetTickCount() - Start > Limit)
+            return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+bool TProgram::Running() const
+{
+    return FInfo.hProcess && WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+long TProgram::WaitForExit(DWORD Limit)
+{
+    if (!FInfo.hProcess || WaitForSingleObject(FInfo.hProcess, Limit) != WAIT_OBJECT_0)
+        return -1;
+    DWORD Code = 0;
+    GetExitCodeProcess(FInfo.hProcess, &Code);
+    return long(Code);
+}
+
+void TProgram::Kill()
+{
+    if (Running()) {
+        TerminateProcess(FInfo.hProcess, 99);
+        WaitForSingleObject(FInfo.hProcess, WaitLimit);
+    }
+}
+
+std::wstring WindowsPath(const std::string& UnixPath)
+{
+    std::wstring Path = L"Z:";
+    int Length = MultiByteToWideChar(CP_UTF8, 0, UnixPath.c_str(), -1, nullptr, 0);
+    std::wstring Wide(Length > 0 ? Length - 1 : 0, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, UnixPath.c_str(), -1, Wide.data(), Length);
+    for (wchar_t C : Wide)
+        Path += C == L'/' ? L'\\' : C;
+    return Path;
+}

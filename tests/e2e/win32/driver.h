@@ -1,0 +1,75 @@
+// Drives a Windows program from outside: starts it, finds its windows, reads them and presses
+// their buttons, the way a user would see and use them.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// How long a wait for a window or for the end of a process may take.
+constexpr DWORD WaitLimit = 15000;
+
+// A child window as the user sees it, its rectangle in its top-level window's client coordinates.
+struct TChild
+{
+    HWND Handle;
+    std::wstring Class, Text;
+    LONG Style;
+    RECT Rect;
+    bool Visible;
+};
+
+std::wstring TitleOf(HWND Window);
+std::wstring ClassOf(HWND Window);
+// Every child window of Window, in the order of the window tree.
+std::vector<TChild> ChildrenOf(HWND Window);
+// The visible children of Window of the class Class.
+std::vector<TChild> ChildrenOf(HWND Window, const std::wstring& Class);
+// The texts of Window's visible buttons.
+std::vector<std::wstring> ButtonsOf(HWND Window);
+// Whether one of Window's visible children shows a text equal to Text.
+bool ShowsText(HWND Window, const std::wstring& Text);
+// Whether Window shows an icon: a visible Static with SS_ICON that holds one.
+bool ShowsIcon(HWND Window);
+// Presses Window's visible button whose text is Text; false when it has none.
+bool PressButton(HWND Window, const std::wstring& Text);
+// Asks Window to close, as its close box does.
+void AskToClose(HWND Window);
+SIZE ClientSize(HWND Window);
+
+// A matcher of top-level windows; empty strings match anything.
+std::function<bool(HWND)> WindowIs(const std::wstring& Class, const std::wstring& Title = L"");
+
+// A program started for a test; ended by force if it still runs when the test is over.
+class TProgram
+{
+public:
+    // ShowCommand < 0: the program is started without a show command of its own.
+    TProgram(const std::wstring& Executable, int ShowCommand = -1,
+             const std::wstring& Folder = L"");
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    bool Started() const { return FInfo.hProcess != nullptr; }
+    DWORD Id() const { return FInfo.dwProcessId; }
+    // The process's visible top-level windows.
+    std::vector<HWND> Windows() const;
+    // The first of its visible top-level windows that Match takes, waited for; nullptr if none
+    // came within the limit (or the process ended first).
+    HWND WaitForWindow(const std::function<bool(HWND)>& Match, DWORD Limit = WaitLimit) const;
+    // Waits until no visible top-level window of the process matches; false if one stays.
+    bool WaitUntilGone(HWND Window, DWORD Limit = WaitLimit) const;
+    bool Running() const;
+    // Waits for the process to end; its exit code, or -1 when it did not end within the limit.
+    long WaitForExit(DWORD Limit = WaitLimit);
+    void Kill();
+
+private:
+    PROCESS_INFORMATION FInfo = {};
+};
+
+// The Windows path of a Unix path, through the drive Wine maps to the root.
+std::wstring WindowsPath(const std::string& UnixPath);
