@@ -1,3 +1,5 @@
+#include "dialogs.h"
+
 #include "../dialogs.h"
 
 #include "../forms.h"
@@ -25,19 +27,27 @@ template <class F> F Function(HMODULE Library, const char* Name)
 
 using TTaskDialogIndirect = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
-// The common controls' task dialog, when their version is 6 or later; looked up once.
+HMODULE CommonControls()
+{
+    static const HMODULE Library = SystemLibrary(L"comctl32.dll");
+    return Library;
+}
+
+// The major version of the common controls in use, read once.
+DWORD CommonControlsVersion()
+{
+    static const DWORD Major = [] {
+        using TDllGetVersion = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
+        auto GetVersion = Function<TDllGetVersion>(CommonControls(), "DllGetVersion");
+        DLLVERSIONINFO Version = {sizeof(Version)};
+        return GetVersion && SUCCEEDED(GetVersion(&Version)) ? Version.dwMajorVersion : 0;
+    }();
+    return Major;
+}
+
 TTaskDialogIndirect TaskDialogFunction()
 {
-    static const TTaskDialogIndirect Found = []() -> TTaskDialogIndirect {
-        HMODULE Controls = SystemLibrary(L"comctl32.dll");
-        using TDllGetVersion = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
-        auto GetVersion = Function<TDllGetVersion>(Controls, "DllGetVersion");
-        DLLVERSIONINFO Version = {sizeof(Version)};
-        if (!GetVersion || FAILED(GetVersion(&Version)) || Version.dwMajorVersion < 6)
-            return nullptr;
-        return Function<TTaskDialogIndirect>(Controls, "TaskDialogIndirect");
-    }();
-    return Found;
+    return Function<TTaskDialogIndirect>(CommonControls(), "TaskDialogIndirect");
 }
 
 bool VisualStyleInUse()
@@ -76,8 +86,14 @@ HRESULT CALLBACK TaskDialogEvent(HWND Window, UINT Notification, WPARAM, LPARAM,
     return S_OK;
 }
 
-void ShowTaskDialog(TTaskDialogIndirect TaskDialogIndirect, const String& Msg, TPosition Position)
+} // namespace
+
+void ShowTaskDialog(const String& Msg, int X, int Y)
 {
+    TTaskDialogIndirect TaskDialogIndirect = TaskDialogFunction();
+    if (!TaskDialogIndirect)
+        throw Exception(u"The common controls have no task dialog");
+    TPosition Position = {X, Y};
     String Caption = Application->Title();
     TASKDIALOGCONFIG Config = {sizeof(Config)};
     Config.hwndParent = DialogOwner();
@@ -90,6 +106,8 @@ void ShowTaskDialog(TTaskDialogIndirect TaskDialogIndirect, const String& Msg, T
     Config.lpCallbackData = reinterpret_cast<LONG_PTR>(&Position);
     TaskDialogIndirect(&Config, nullptr, nullptr, nullptr);
 }
+
+namespace {
 
 // The framework's own box: the text, one OK button, centred in its monitor's work area, every
 // other window of the thread disabled while it is up.
@@ -128,8 +146,11 @@ BOOL CALLBACK DisableWindow(HWND Window, LPARAM List)
     return TRUE;
 }
 
-void ShowMessageForm(const String& Msg, TPosition Position)
+} // namespace
+
+void ShowMessageForm(const String& Msg, int X, int Y)
 {
+    TPosition Position = {X, Y};
     WNDCLASSEXW Class = {sizeof(Class)};
     if (!GetClassInfoExW(Instance(), L"TMessageForm", &Class)) {
         Class.lpfnWndProc = MessageFormProc;
@@ -169,12 +190,12 @@ void ShowMessageForm(const String& Msg, TPosition Position)
     AdjustWindowRectForDpi(&Outer, Style, WS_EX_DLGMODALFRAME, Dpi);
     int Width = Outer.right - Outer.left, Height = Outer.bottom - Outer.top;
     const RECT& Work = Info.rcWork;
-    int X = Position.X >= 0 ? Position.X : (Work.left + Work.right - Width) / 2;
-    int Y = Position.Y >= 0 ? Position.Y : (Work.top + Work.bottom - Height) / 2;
+    int Left = Position.X >= 0 ? Position.X : (Work.left + Work.right - Width) / 2;
+    int Top = Position.Y >= 0 ? Position.Y : (Work.top + Work.bottom - Height) / 2;
 
     String Caption = Application->Title();
-    Form.Window = CreateWindowExW(WS_EX_DLGMODALFRAME, L"TMessageForm", W(Caption), Style, X, Y,
-                                  Width, Height, Owner, nullptr, Instance(), &Form);
+    Form.Window = CreateWindowExW(WS_EX_DLGMODALFRAME, L"TMessageForm", W(Caption), Style, Left,
+                                  Top, Width, Height, Owner, nullptr, Instance(), &Form);
     if (!Form.Window) {
         DeleteObject(Form.Font);
         throw Exception(u"Cannot create the message box");
@@ -219,13 +240,16 @@ void ShowMessageForm(const String& Msg, TPosition Position)
         PostQuitMessage(int(Message.wParam)); // the loop around the box still has to end
 }
 
-} // namespace
+bool TaskDialogsAvailable()
+{
+    return UseLatestCommonDialogs && WindowsVersion6() && CommonControlsVersion() >= 6 &&
+           TaskDialogFunction() && VisualStyleInUse();
+}
 
 void ShowMessagePos(const String& Msg, int X, int Y)
 {
-    TTaskDialogIndirect TaskDialog = TaskDialogFunction();
-    if (UseLatestCommonDialogs && TaskDialog && WindowsVersion6() && VisualStyleInUse())
-        ShowTaskDialog(TaskDialog, Msg, {X, Y});
+    if (TaskDialogsAvailable())
+        ShowTaskDialog(Msg, X, Y);
     else
-        ShowMessageForm(Msg, {X, Y});
+        ShowMessageForm(Msg, X, Y);
 }

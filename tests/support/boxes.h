@@ -8,9 +8,12 @@
 
 struct TBox
 {
+    String Class; // the platform's name for the kind of window
     String Title;
     String Text;
     bool StopIcon = false;
+    int Left = 0, Top = 0, Width = 0, Height = 0; // on the screen
+    int EnabledOthers = 0; // other visible windows of the thread that took input meanwhile
 };
 
 class TBoxAnswerer

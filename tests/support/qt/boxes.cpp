@@ -20,8 +20,21 @@ TBoxAnswerer::TBoxAnswerer() : Impl(std::make_unique<TImpl>())
         auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!Box || !Box->isVisible())
             return;
-        Impl->Boxes.push_back(
-            {FromQ(Box->windowTitle()), FromQ(Box->text()), Box->icon() == QMessageBox::Critical});
+        TBox Seen;
+        Seen.Class = FromQ(QString::fromLatin1(Box->metaObject()->className()));
+        Seen.Title = FromQ(Box->windowTitle());
+        Seen.Text = FromQ(Box->text());
+        Seen.StopIcon = Box->icon() == QMessageBox::Critical;
+        QRect Frame = Box->frameGeometry();
+        Seen.Left = Frame.x();
+        Seen.Top = Frame.y();
+        Seen.Width = Frame.width();
+        Seen.Height = Frame.height();
+        for (QWidget* Other : QApplication::topLevelWidgets())
+            if (Other != Box && Other->isVisible() && Other->isEnabled() &&
+                !QApplication::activeModalWidget())
+                ++Seen.EnabledOthers;
+        Impl->Boxes.push_back(Seen);
         if (QAbstractButton* Ok = Box->button(QMessageBox::Ok))
             Ok->click();
     });

@@ -64,9 +64,32 @@ BOOL CALLBACK FindBox(HWND Window, LPARAM Data)
         return TRUE;
     auto& Found = *reinterpret_cast<TFound*>(Data);
     Found.Window = Window;
+    wchar_t Class[64] = {};
+    GetClassNameW(Window, Class, 64);
+    Found.Box.Class = String(reinterpret_cast<const char16_t*>(Class));
     Found.Box.Title = TextOf(Window);
+    RECT Bounds;
+    GetWindowRect(Window, &Bounds);
+    Found.Box.Left = Bounds.left;
+    Found.Box.Top = Bounds.top;
+    Found.Box.Width = Bounds.right - Bounds.left;
+    Found.Box.Height = Bounds.bottom - Bounds.top;
     EnumChildWindows(Window, ReadChild, Data);
     return Found.Ok ? FALSE : TRUE;
+}
+
+struct TCount
+{
+    HWND Box;
+    int Enabled = 0;
+};
+
+BOOL CALLBACK CountEnabled(HWND Window, LPARAM Data)
+{
+    auto& Count = *reinterpret_cast<TCount*>(Data);
+    if (Window != Count.Box && IsWindowVisible(Window) && IsWindowEnabled(Window))
+        ++Count.Enabled;
+    return TRUE;
 }
 
 } // namespace
@@ -78,6 +101,9 @@ TBoxAnswerer::TBoxAnswerer() : Impl(std::make_unique<TImpl>())
             TFound Found;
             EnumThreadWindows(Impl->Thread, FindBox, reinterpret_cast<LPARAM>(&Found));
             if (Found.Ok) {
+                TCount Count{Found.Window};
+                EnumThreadWindows(Impl->Thread, CountEnabled, reinterpret_cast<LPARAM>(&Count));
+                Found.Box.EnabledOthers = Count.Enabled;
                 {
                     std::lock_guard<std::mutex> Guard(Impl->Lock);
                     Impl->Boxes.push_back(Found.Box);
