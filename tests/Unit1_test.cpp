@@ -1,6 +1,6 @@
 // The message catalogue and the upgrade step, on real files in a folder of each test's own.
 #include "Unit1.h"
-#include "tempdir.h"
+#include "marker_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,35 +89,12 @@ TEST_F(Catalogue, KeepsAccentsAndCyrillicAsSingleUnits)
     EXPECT_EQ(FATisk(3)[0], u'О');
 }
 
-namespace {
-
-class Marker : public ::testing::Test
-{
-protected:
-    TTempDir Dir;
-    fs::path Folder = Dir.Path() / "RilHoKet4";
-    fs::path File = Folder / "datqorbTXT.dat";
-    String Path = File.u16string();
-
-    // The step's failure, or a failure of the test when the step succeeds.
-    EInOutError Failure()
-    {
-        try {
-            PrepniZnacku(Path);
-        } catch (const EInOutError& E) {
-            return E;
-        }
-        ADD_FAILURE() << "no EInOutError";
-        return EInOutError(0);
-    }
-};
-
-} // namespace
+using Marker = TMarkerTest;
 
 TEST_F(Marker, IsCreatedEmptyWhenAbsent)
 {
     fs::create_directory(Folder);
-    PrepniZnacku(Path);
+    EXPECT_EQ(Step(), 0);
     ASSERT_TRUE(fs::is_regular_file(File));
     EXPECT_EQ(fs::file_size(File), 0u);
     EXPECT_EQ(Soubor.Handle, -1) << "the marker is closed again";
@@ -128,7 +105,7 @@ TEST_F(Marker, IsDeletedWhenPresentAndTheFolderStays)
 {
     fs::create_directory(Folder);
     WriteFile(File, "anything");
-    PrepniZnacku(Path);
+    EXPECT_EQ(Step(), 0);
     EXPECT_FALSE(fs::exists(File));
     EXPECT_TRUE(fs::is_directory(Folder));
 }
@@ -139,9 +116,9 @@ TEST_F(Marker, TwoStepsLeaveItAsItWas)
     for (bool Present : {false, true}) {
         if (Present)
             WriteFile(File, "");
-        PrepniZnacku(Path);
+        EXPECT_EQ(Step(), 0);
         EXPECT_NE(fs::exists(File), Present);
-        PrepniZnacku(Path);
+        EXPECT_EQ(Step(), 0);
         EXPECT_EQ(fs::exists(File), Present);
         EXPECT_TRUE(fs::is_directory(Folder));
         fs::remove(File);
@@ -152,15 +129,14 @@ TEST_F(Marker, MissingFolderIsInvalidFilenameAndNothingIsCreated)
 {
     std::string Before = Snapshot(Dir.Path());
     for (int Press = 0; Press < 2; ++Press) { // the same again, until the folder exists
-        EInOutError E = Failure();
-        EXPECT_EQ(E.ErrorCode, 3);
-        EXPECT_EQ(E.Message, u"Invalid filename");
+        EXPECT_EQ(Step(), 3);
+        EXPECT_EQ(Message, u"Invalid filename");
         EXPECT_EQ(Snapshot(Dir.Path()), Before);
         EXPECT_EQ(IOResult(), 0) << "the failure is not left pending";
         EXPECT_EQ(Soubor.Handle, -1);
     }
     fs::create_directory(Folder);
-    PrepniZnacku(Path);
+    EXPECT_EQ(Step(), 0);
     EXPECT_TRUE(fs::is_regular_file(File));
 }
 
@@ -169,8 +145,7 @@ TEST_F(Marker, FolderAtItsPathIsAccessDeniedAndStaysUntouched)
     fs::create_directories(File);
     WriteFile(File / "inside.txt", "kept");
     std::string Before = Snapshot(Dir.Path());
-    EInOutError E = Failure();
-    EXPECT_EQ(E.ErrorCode, 5);
-    EXPECT_EQ(E.Message, u"File access denied");
+    EXPECT_EQ(Step(), 5);
+    EXPECT_EQ(Message, u"File access denied");
     EXPECT_EQ(Snapshot(Dir.Path()), Before);
 }

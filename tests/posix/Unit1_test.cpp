@@ -1,20 +1,14 @@
 // The upgrade step against what only a Linux file system has: links and permissions.
-#include "Unit1.h"
+#include "marker_fixture.h"
 #include "posix/unprivileged.h"
-#include "tempdir.h"
-
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PosixMarker : public ::testing::Test
+class PosixMarker : public TMarkerTest
 {
 protected:
-    TTempDir Dir;
-    fs::path Folder = Dir.Path() / "RilHoKet4";
-    fs::path File = Folder / "datqorbTXT.dat";
     fs::path Outside = Dir.Path() / "outside";
 
     void SetUp() override
@@ -22,26 +16,16 @@ protected:
         fs::create_directory(Folder);
         fs::create_directory(Outside);
     }
-
-    // The code of the step's failure; 0 when it succeeded.
-    int Step()
-    {
-        try {
-            PrepniZnacku(File.u16string());
-            return 0;
-        } catch (const EInOutError& E) {
-            return E.ErrorCode;
-        }
-    }
 };
 
 } // namespace
 
 TEST_F(PosixMarker, NeverCreatesAFileThroughALink)
 {
-    const char* Targets[] = {"outside/planted", "outside", "../outside/planted"};
-    for (const char* Target : Targets) {
-        fs::create_symlink(Dir.Path() / Target, File);
+    // A file that is not there yet, a folder, and the same file by a relative link.
+    const fs::path Targets[] = {Outside / "planted", Outside, "../outside/planted"};
+    for (const fs::path& Target : Targets) {
+        fs::create_symlink(Target, File);
         std::string Before = Snapshot(Dir.Path());
         EXPECT_EQ(Step(), 5) << Target;
         EXPECT_EQ(Snapshot(Dir.Path()), Before) << Target;

@@ -2,6 +2,7 @@
 #include "framework/sysutils.h"
 #include "framework/textfile.h"
 #include "posix/unprivileged.h"
+#include "rewrite.h"
 #include "tempdir.h"
 
 #include <fcntl.h>
@@ -21,23 +22,9 @@ protected:
     fs::path At(const char* Name) const { return Dir.Path() / Name; }
 };
 
-// What the text-file routines leave: the first non-zero result of the three calls.
-int Rewrite(const String& File)
-{
-    TextFile F;
-    AssignText(F, File);
-    if (int Code = IOResult())
-        return Code;
-    RewritText(F);
-    if (int Code = IOResult())
-        return Code;
-    Close(F);
-    return IOResult();
-}
-
 int Rewrite(const fs::path& File)
 {
-    return Rewrite(File.u16string());
+    return RewriteEmpty(File.u16string());
 }
 
 } // namespace
@@ -155,7 +142,7 @@ TEST_F(PosixFiles, RunningOutOfFileHandlesIsTooManyOpenFiles)
                       return 100;
                   while (open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
                   }
-                  return Rewrite(File);
+                  return RewriteEmpty(File);
               }),
               4);
     EXPECT_FALSE(fs::exists(At("one-too-many")));

@@ -1,6 +1,7 @@
 // The file routines on a real Windows file system (under Wine in the tests' prefix).
 #include "framework/sysutils.h"
 #include "framework/textfile.h"
+#include "rewrite.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -33,19 +34,6 @@ protected:
             SetFileAttributesW(Entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 };
-
-int Rewrite(const String& File)
-{
-    TextFile F;
-    AssignText(F, File);
-    if (int Code = IOResult())
-        return Code;
-    RewritText(F);
-    if (int Code = IOResult())
-        return Code;
-    Close(F);
-    return IOResult();
-}
 
 } // namespace
 
@@ -102,7 +90,7 @@ TEST_F(WindowsFiles, RewriteCreatesOrTruncatesAnOrdinaryEmptyFile)
 {
     WriteFile(PathOf(At(u"old")), "old content");
     for (const char16_t* Name : {u"new", u"old"}) {
-        EXPECT_EQ(Rewrite(At(Name)), 0);
+        EXPECT_EQ(RewriteEmpty(At(Name)), 0);
         EXPECT_EQ(fs::file_size(PathOf(At(Name))), 0u);
         DWORD Attributes = GetFileAttributesW(W(At(Name)));
         EXPECT_EQ(Attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -140,11 +128,11 @@ TEST_F(WindowsFiles, RewriteFailuresGiveTheSystemsCodes)
     };
     std::string Before = Snapshot(Dir.Path());
     for (auto [Name, Code] : Table)
-        EXPECT_EQ(Rewrite(At(Name)), Code) << ToUtf8(Name);
+        EXPECT_EQ(RewriteEmpty(At(Name)), Code) << ToUtf8(Name);
     EXPECT_EQ(Snapshot(Dir.Path()), Before);
 
     HANDLE H = Hold(At(u"file"), GENERIC_READ, 0);
-    EXPECT_EQ(Rewrite(At(u"file")), 32);
+    EXPECT_EQ(RewriteEmpty(At(u"file")), 32);
     CloseHandle(H);
     EXPECT_EQ(ReadFile(PathOf(At(u"file"))), "x");
 }
