@@ -37,7 +37,8 @@ String FATisk(int volba)
     } else if (Languagem == 3) {
         switch (volba) {
         case 1: return u"Installation är klar.";
-        case 2: return u"Det går inte att uppgradera. Du måste installera den fullständiga versionen.";
+        case 2:
+            return u"Det går inte att uppgradera. Du måste installera den fullständiga versionen.";
         case 3: return u"Uppgradera är klar.";
         }
     } else if (Languagem == 4) {

@@ -25,8 +25,8 @@ private:
 
     [[noreturn]] void Fail(const std::string& What)
     {
-        throw EReadError(FromUtf8("Error reading design, line " + std::to_string(Line) + ": " +
-                                  What));
+        throw EReadError(
+            FromUtf8("Error reading design, line " + std::to_string(Line) + ": " + What));
     }
 
     void Skip()
@@ -131,7 +131,8 @@ private:
         return V;
     }
 
-    // 'quoted' runs, with '' for a quote, and #code for any UTF-16 unit, joined: 'Upgrade dokon'#269'eno.'
+    // 'quoted' runs, with '' for a quote, and #code for any UTF-16 unit, joined: 'Upgrade
+    // dokon'#269'eno.'
     String Text()
     {
         std::string Utf8;

@@ -11,7 +11,8 @@ void TButton::CreateHandle()
     FHandle = Button;
     Button->setObjectName(ToQ(Name));
     Button->setGeometry(Left, Top, Width, Height);
-    QObject::connect(Button, &QPushButton::clicked, [this] { GuardedCall(this, [this] { Click(); }); });
+    QObject::connect(Button, &QPushButton::clicked,
+                     [this] { GuardedCall(this, [this] { Click(); }); });
 }
 
 void TButton::DestroyHandle()

@@ -72,8 +72,7 @@ struct TPosition
     int X, Y;
 };
 
-HRESULT CALLBACK TaskDialogEvent(HWND Window, UINT Notification, WPARAM, LPARAM,
-                                 LONG_PTR Data)
+HRESULT CALLBACK TaskDialogEvent(HWND Window, UINT Notification, WPARAM, LPARAM, LONG_PTR Data)
 {
     auto* Position = reinterpret_cast<const TPosition*>(Data);
     if (Notification == TDN_CREATED && (Position->X >= 0 || Position->Y >= 0)) {
@@ -121,18 +120,16 @@ struct TMessageForm
 LRESULT CALLBACK MessageFormProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
     if (Message == WM_NCCREATE)
-        SetWindowLongPtrW(Window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(
-                              reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams));
+        SetWindowLongPtrW(
+            Window, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams));
     auto* Form = reinterpret_cast<TMessageForm*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
     switch (Message) {
     case WM_COMMAND:
         if (LOWORD(W) == IDOK || LOWORD(W) == IDCANCEL)
             Form->Done = true;
         return 0;
-    case WM_CLOSE:
-        Form->Done = true;
-        return 0;
+    case WM_CLOSE: Form->Done = true; return 0;
     }
     return DefWindowProcW(Window, Message, W, L);
 }
@@ -200,14 +197,13 @@ void ShowMessageForm(const String& Msg, int X, int Y)
         DeleteObject(Form.Font);
         throw Exception(u"Cannot create the message box");
     }
-    HWND Label = CreateWindowExW(0, L"Static", W(Msg), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
-                                 Margin, Margin, Text.right, Text.bottom, Form.Window, nullptr,
-                                 Instance(), nullptr);
-    HWND Ok = CreateWindowExW(0, L"Button", L"OK",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                              (ClientWidth - ButtonWidth) / 2, Text.bottom + 2 * Margin,
-                              ButtonWidth, ButtonHeight, Form.Window,
-                              reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance(), nullptr);
+    HWND Label =
+        CreateWindowExW(0, L"Static", W(Msg), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, Margin, Margin,
+                        Text.right, Text.bottom, Form.Window, nullptr, Instance(), nullptr);
+    HWND Ok = CreateWindowExW(
+        0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+        (ClientWidth - ButtonWidth) / 2, Text.bottom + 2 * Margin, ButtonWidth, ButtonHeight,
+        Form.Window, reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance(), nullptr);
     SendMessageW(Label, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), FALSE);
     SendMessageW(Ok, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), FALSE);
 

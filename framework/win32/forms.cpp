@@ -50,12 +50,12 @@ void ApplyDpi(TFormWindow& State, HWND Window, const RECT* Suggested)
     if (!Form.Icon.empty()) {
         HICON OldBig = State.BigIcon, OldSmall = State.SmallIcon;
         std::wstring Name(Form.Icon.begin(), Form.Icon.end());
-        State.BigIcon = static_cast<HICON>(
-            LoadImageW(Instance(), Name.c_str(), IMAGE_ICON, SystemMetricForDpi(SM_CXICON, Dpi),
-                       SystemMetricForDpi(SM_CYICON, Dpi), 0));
-        State.SmallIcon = static_cast<HICON>(LoadImageW(
-            Instance(), Name.c_str(), IMAGE_ICON, SystemMetricForDpi(SM_CXSMICON, Dpi),
-            SystemMetricForDpi(SM_CYSMICON, Dpi), 0));
+        State.BigIcon = static_cast<HICON>(LoadImageW(Instance(), Name.c_str(), IMAGE_ICON,
+                                                      SystemMetricForDpi(SM_CXICON, Dpi),
+                                                      SystemMetricForDpi(SM_CYICON, Dpi), 0));
+        State.SmallIcon = static_cast<HICON>(LoadImageW(Instance(), Name.c_str(), IMAGE_ICON,
+                                                        SystemMetricForDpi(SM_CXSMICON, Dpi),
+                                                        SystemMetricForDpi(SM_CYSMICON, Dpi), 0));
         SendMessageW(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(State.BigIcon));
         SendMessageW(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(State.SmallIcon));
         if (OldBig)
@@ -133,30 +133,20 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
     if (Message == WM_NCCREATE) {
         auto* Create = reinterpret_cast<CREATESTRUCTW*>(L);
-        SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
+        SetWindowLongPtrW(Window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
     }
     TFormWindow* State = StateOf(Window);
     if (!State)
         return DefWindowProcW(Window, Message, W, L);
     try {
         switch (Message) {
-        case WM_COMMAND:
-            OnCommand(reinterpret_cast<HWND>(L), HIWORD(W));
-            return 0;
-        case WM_ACTIVATE:
-            OnActivate(*State, Window, LOWORD(W));
-            return 0;
-        case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(State->Font);
-        case WM_DPICHANGED:
-            ApplyDpi(*State, Window, reinterpret_cast<const RECT*>(L));
-            return 0;
-        case WM_CLOSE:
-            OnClose(*State, Window);
-            return 0;
-        case WM_NCDESTROY:
-            OnNcDestroy(State, Window);
-            break;
+        case WM_COMMAND: OnCommand(reinterpret_cast<HWND>(L), HIWORD(W)); return 0;
+        case WM_ACTIVATE: OnActivate(*State, Window, LOWORD(W)); return 0;
+        case WM_GETFONT: return reinterpret_cast<LRESULT>(State->Font);
+        case WM_DPICHANGED: ApplyDpi(*State, Window, reinterpret_cast<const RECT*>(L)); return 0;
+        case WM_CLOSE: OnClose(*State, Window); return 0;
+        case WM_NCDESTROY: OnNcDestroy(State, Window); break;
         }
     } catch (...) {
         Application->HandleException(State->Form);
@@ -203,8 +193,8 @@ int StartupShowCommand()
 
 bool IsFormWindow(HWND Window)
 {
-    return Window && GetWindowLongPtrW(Window, GWLP_WNDPROC) ==
-                         reinterpret_cast<LONG_PTR>(FormWindowProc);
+    return Window &&
+           GetWindowLongPtrW(Window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(FormWindowProc);
 }
 
 void Dispatch(MSG& Message)
@@ -232,8 +222,8 @@ void TForm::CreateHandle()
     std::wstring ClassName(WindowClass.begin(), WindowClass.end());
     RegisterFormClass(ClassName, Color);
     // The main form owns the taskbar button itself, when the application wants it to.
-    bool OnTaskBar = Application->MainFormOnTaskBar &&
-                     (!Application->MainForm || Application->MainForm == this);
+    bool OnTaskBar =
+        Application->MainFormOnTaskBar && (!Application->MainForm || Application->MainForm == this);
     HWND Owner = OnTaskBar ? nullptr : static_cast<HWND>(Application->Handle());
     auto* State = new TFormWindow{this};
     HWND Window = CreateWindowExW(OnTaskBar ? WS_EX_APPWINDOW : 0, ClassName.c_str(), W(Caption),
@@ -294,8 +284,7 @@ void TApplication::Initialize()
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
     String Caption = Title();
     FHandle = CreateWindowExW(0, L"TApplication", W(Caption),
-                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU |
-                                  WS_MINIMIZEBOX,
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                               (Work.left + Work.right) / 2, (Work.top + Work.bottom) / 2, 0, 0,
                               nullptr, nullptr, Instance(), nullptr);
 }

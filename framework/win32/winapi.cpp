@@ -50,8 +50,8 @@ int ScaleToDpi(int Length, UINT Dpi, int DesignDpi)
 
 void AdjustWindowRectForDpi(RECT* Rect, DWORD Style, DWORD ExStyle, UINT Dpi)
 {
-    static auto ForDpi = User32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>(
-        "AdjustWindowRectExForDpi");
+    static auto ForDpi =
+        User32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
     if (!ForDpi || !ForDpi(Rect, Style, FALSE, ExStyle, Dpi))
         AdjustWindowRectEx(Rect, Style, FALSE, ExStyle);
 }

@@ -8,11 +8,16 @@
 TEST(InOutError, SaysWhatTheCodeMeans)
 {
     const std::pair<int, const char16_t*> Table[] = {
-        {2, u"File not found"},          {3, u"Invalid filename"},
-        {4, u"Too many open files"},     {5, u"File access denied"},
-        {100, u"Read beyond end of file"}, {101, u"Disk full"},
-        {106, u"Invalid numeric input"}, {32, u"I/O error 32"},
-        {112, u"I/O error 112"},         {103, u"I/O error 103"},
+        {2, u"File not found"},
+        {3, u"Invalid filename"},
+        {4, u"Too many open files"},
+        {5, u"File access denied"},
+        {100, u"Read beyond end of file"},
+        {101, u"Disk full"},
+        {106, u"Invalid numeric input"},
+        {32, u"I/O error 32"},
+        {112, u"I/O error 112"},
+        {103, u"I/O error 103"},
     };
     for (auto [Code, Message] : Table) {
         EInOutError E(Code);
@@ -54,8 +59,8 @@ TEST(ErrorBox, AddsAFullStopAfterAnythingAboveIt)
         {u"Invalid filename", u"Invalid filename."},
         {u"I/O error 32", u"I/O error 32."},
         {u"Already ends.", u"Already ends."},
-        {u"Hm!", u"Hm!"},         // '!' comes before the full stop
-        {u"Path /", u"Path /."},  // '/' after it
+        {u"Hm!", u"Hm!"},        // '!' comes before the full stop
+        {u"Path /", u"Path /."}, // '/' after it
         {u"Hotovo č", u"Hotovo č."},
         {u"", u""},
     };
@@ -81,11 +86,19 @@ TEST(ApplicationTitle, IsTheFileNameUpToItsFirstFullStop)
 
 TEST(Utf8, RoundTripsEveryPlane)
 {
-    const String Texts[] = {u"", u"ASCII", u"Upgrade dokončeno.", u"Обновление завершено.",
-                            u"\U0001F600 beyond the first plane", String(1, u'\0')};
+    const String Texts[] = {u"",
+                            u"ASCII",
+                            u"Upgrade dokončeno.",
+                            u"Обновление завершено.",
+                            u"\U0001F600 beyond the first plane",
+                            String(1, u'\0')};
     for (const String& Text : Texts)
         EXPECT_EQ(FromUtf8(ToUtf8(Text)), Text);
     EXPECT_EQ(ToUtf8(u"č"), "\xC4\x8D");
-    EXPECT_EQ(FromUtf8("\xFF" "a"), u"\uFFFD" u"a") << "a broken byte does not swallow the next";
+    EXPECT_EQ(FromUtf8("\xFF"
+                       "a"),
+              u"\uFFFD"
+              u"a")
+        << "a broken byte does not swallow the next";
     EXPECT_EQ(FromUtf8("\xC4"), u"\uFFFD") << "nor does a cut sequence read past the end";
 }

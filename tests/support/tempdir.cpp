@@ -31,9 +31,8 @@ TTempDir::TTempDir()
     static std::atomic<unsigned> Counter{0};
     auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int Try = 0; Try < 100; ++Try) {
-        fs::path Candidate = fs::temp_directory_path() /
-                             ("setup-test-" + std::to_string(Stamp) + "-" +
-                              std::to_string(Counter++));
+        fs::path Candidate = fs::temp_directory_path() / ("setup-test-" + std::to_string(Stamp) +
+                                                          "-" + std::to_string(Counter++));
         if (fs::create_directory(Candidate)) {
             FPath = Candidate;
             // Open to other users too: some tests run a part of themselves as one.

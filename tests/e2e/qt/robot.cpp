@@ -48,16 +48,11 @@ void OnWatchdog(int)
 QString IconName(QMessageBox::Icon Icon)
 {
     switch (Icon) {
-    case QMessageBox::NoIcon:
-        return QStringLiteral("NoIcon");
-    case QMessageBox::Information:
-        return QStringLiteral("Information");
-    case QMessageBox::Warning:
-        return QStringLiteral("Warning");
-    case QMessageBox::Critical:
-        return QStringLiteral("Critical");
-    case QMessageBox::Question:
-        return QStringLiteral("Question");
+    case QMessageBox::NoIcon: return QStringLiteral("NoIcon");
+    case QMessageBox::Information: return QStringLiteral("Information");
+    case QMessageBox::Warning: return QStringLiteral("Warning");
+    case QMessageBox::Critical: return QStringLiteral("Critical");
+    case QMessageBox::Question: return QStringLiteral("Question");
     }
     return QStringLiteral("Unknown");
 }

@@ -43,11 +43,16 @@ TEST_F(PosixFiles, ExistenceFollowsLinksAndNeverCountsAFolder)
     fs::create_directory_symlink(At("folder"), At("link-to-folder"));
 
     const std::pair<const char*, bool> Table[] = {
-        {"missing", false},          {"missing-folder/file", false},
-        {"file/below-a-file", false}, {"folder", false},
-        {"file", true},              {"empty", true},
-        {"readonly", true},          {"unreadable", true},
-        {"link-to-file", true},      {"dangling-link", false},
+        {"missing", false},
+        {"missing-folder/file", false},
+        {"file/below-a-file", false},
+        {"folder", false},
+        {"file", true},
+        {"empty", true},
+        {"readonly", true},
+        {"unreadable", true},
+        {"link-to-file", true},
+        {"dangling-link", false},
         {"link-to-folder", false},
     };
     for (auto [Name, Exists] : Table)

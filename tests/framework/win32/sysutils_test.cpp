@@ -44,8 +44,8 @@ TEST_F(WindowsFiles, ExistenceCountsFilesOnly)
     WriteFile(PathOf(At(u"readonly")), "x");
     SetFileAttributesW(W(At(u"readonly")), FILE_ATTRIBUTE_READONLY);
     const std::pair<const char16_t*, bool> Table[] = {
-        {u"missing", false}, {u"missing-folder\\file", false}, {u"folder", false},
-        {u"file", true},     {u"readonly", true},
+        {u"missing", false}, {u"missing-folder\\file", false}, {u"folder", false}, {u"file", true},
+        {u"readonly", true},
     };
     for (auto [Name, Exists] : Table)
         EXPECT_EQ(FileExists(At(Name)), Exists) << ToUtf8(Name);

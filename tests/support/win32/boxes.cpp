@@ -50,8 +50,7 @@ BOOL CALLBACK ReadChild(HWND Child, LPARAM Data)
         Found.Ok = Child;
     else if (lstrcmpiW(Class, L"Static") == 0) {
         if ((GetWindowLongW(Child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-            Found.Box.StopIcon = Found.Box.StopIcon ||
-                                 SendMessageW(Child, STM_GETICON, 0, 0) != 0;
+            Found.Box.StopIcon = Found.Box.StopIcon || SendMessageW(Child, STM_GETICON, 0, 0) != 0;
         else if (!Text.empty())
             Found.Box.Text = Text;
     }
