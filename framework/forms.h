@@ -66,7 +66,6 @@ public:
     // Backend.
     void CreateHandle();
     void Show(); // as the process was asked to show its first window
-    void Close();
 
 private:
     std::vector<TControl*> FControls;

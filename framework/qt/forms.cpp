@@ -95,11 +95,6 @@ void TForm::Show()
     Widget->activateWindow();
 }
 
-void TForm::Close()
-{
-    static_cast<QWidget*>(FHandle)->close();
-}
-
 void TApplication::Initialize()
 {
     if (!QApplication::instance()) {

@@ -254,11 +254,6 @@ void TForm::Show()
     UpdateWindow(Window);
 }
 
-void TForm::Close()
-{
-    SendMessageW(static_cast<HWND>(FHandle), WM_CLOSE, 0, 0);
-}
-
 void TApplication::Initialize()
 {
     // Themed controls and the newer dialogs, from the system's common controls.
