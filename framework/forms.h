@@ -104,7 +104,7 @@ public:
     void HandleException(TObject* Sender);
     void ShowException(const Exception& E);
 
-    // Backend: the hidden window that owns the application's dialogs when no form does.
+    // Backend: the application's own native object, which owns its dialogs when no form does.
     void* Handle() const { return FHandle; }
 
 private:
