@@ -1,0 +1,177 @@
+// Times Windows programs from outside:  bench_timer RUNS MARKER PROGRAM...
+// Each run starts a program, waits for its completion box (a visible top-level window of the
+// process showing "Upgrade dokončeno."), presses the box's OK the moment it is seen and waits
+// for the process to end. The marker is made present before run i of every program when i is
+// odd and absent when it is even, so every program flips it both ways equally often. One
+// untimed round goes first. One line a run on the output:
+//   RUN PROGRAM BOX_MS EXIT_MS PEAK_KB
+// PEAK_KB is the process's PeakWorkingSetSize, last read just before it ended.
+#include "driver.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::wstring Completed = L"Upgrade dokončeno.";
+
+struct TRun
+{
+    bool Ok = false;
+    double Box = 0, Exit = 0;
+    SIZE_T Peak = 0;
+};
+
+double Milliseconds(const LARGE_INTEGER& From, const LARGE_INTEGER& To)
+{
+    static LARGE_INTEGER Frequency = [] {
+        LARGE_INTEGER F;
+        QueryPerformanceFrequency(&F);
+        return F;
+    }();
+    return double(To.QuadPart - From.QuadPart) * 1000.0 / double(Frequency.QuadPart);
+}
+
+struct TSearch
+{
+    DWORD Process;
+    HWND Found;
+};
+
+BOOL CALLBACK FindVisible(HWND Window, LPARAM Data)
+{
+    auto* Search = reinterpret_cast<TSearch*>(Data);
+    DWORD Process = 0;
+    GetWindowThreadProcessId(Window, &Process);
+    if (Process == Search->Process && IsWindowVisible(Window)) {
+        Search->Found = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND VisibleWindowOf(DWORD Process)
+{
+    TSearch Search = {Process, nullptr};
+    EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&Search));
+    return Search.Found;
+}
+
+bool Exists(const std::wstring& Path)
+{
+    return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool SetMarker(const std::wstring& Marker, bool Present)
+{
+    if (!Present)
+        return (DeleteFileW(Marker.c_str()) || !Exists(Marker)) && !Exists(Marker);
+    HANDLE File = CreateFileW(Marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return File != INVALID_HANDLE_VALUE && CloseHandle(File);
+}
+
+void Fail(const std::wstring& Program, const char* What)
+{
+    fwprintf(stderr, L"%ls: %hs\n", Program.c_str(), What);
+}
+
+TRun RunOnce(const std::wstring& Program)
+{
+    TRun Run;
+    STARTUPINFOW Startup = {sizeof(Startup)};
+    PROCESS_INFORMATION Info = {};
+    std::wstring CommandLine = L"\"" + Program + L"\"";
+    LARGE_INTEGER Start, Shown, Ended;
+    QueryPerformanceCounter(&Start);
+    Shown = Ended = Start;
+    if (!CreateProcessW(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &Startup, &Info)) {
+        Fail(Program, "does not start");
+        return Run;
+    }
+
+    HWND Box = nullptr;
+    for (;;) {
+        if (HWND Window = VisibleWindowOf(Info.dwProcessId)) {
+            QueryPerformanceCounter(&Shown);
+            Box = Window;
+            break;
+        }
+        if (WaitForSingleObject(Info.hProcess, 0) == WAIT_OBJECT_0 ||
+            Milliseconds(Start, Shown) > WaitLimit)
+            break;
+        Sleep(1);
+        QueryPerformanceCounter(&Shown);
+    }
+    if (!Box || !ShowsText(Box, Completed) || !PressButton(Box, L"OK")) {
+        Fail(Program, "showed no completion box with an OK button");
+        TerminateProcess(Info.hProcess, 99);
+    }
+
+    PROCESS_MEMORY_COUNTERS Memory = {sizeof(Memory)};
+    for (;;) {
+        // Read while the process is still there: an ended one has no working set.
+        if (GetProcessMemoryInfo(Info.hProcess, &Memory, sizeof(Memory)))
+            Run.Peak = std::max(Run.Peak, Memory.PeakWorkingSetSize);
+        DWORD Wait = WaitForSingleObject(Info.hProcess, 1);
+        QueryPerformanceCounter(&Ended);
+        if (Wait == WAIT_OBJECT_0)
+            break;
+        if (Milliseconds(Start, Ended) > 2 * WaitLimit) {
+            Fail(Program, "did not end");
+            TerminateProcess(Info.hProcess, 99);
+            WaitForSingleObject(Info.hProcess, WaitLimit);
+            break;
+        }
+    }
+    DWORD Code = 99;
+    GetExitCodeProcess(Info.hProcess, &Code);
+    CloseHandle(Info.hThread);
+    CloseHandle(Info.hProcess);
+    if (Box && Code != 0)
+        Fail(Program, "ended with an error");
+    Run.Ok = Box && Code == 0 && Run.Peak > 0;
+    Run.Box = Milliseconds(Start, Shown);
+    Run.Exit = Milliseconds(Start, Ended);
+    return Run;
+}
+
+} // namespace
+
+int wmain(int Argc, wchar_t** Argv)
+{
+    if (Argc < 4) {
+        fwprintf(stderr, L"usage: bench_timer RUNS MARKER PROGRAM...\n");
+        return 2;
+    }
+    int Runs = _wtoi(Argv[1]);
+    std::wstring Marker = Argv[2];
+    std::vector<std::wstring> Programs(Argv + 3, Argv + Argc);
+    for (int Round = 0; Round <= Runs; ++Round) {
+        for (const std::wstring& Program : Programs) {
+            bool Present = Round % 2 == 1;
+            if (!SetMarker(Marker, Present)) {
+                Fail(Marker, "cannot be set up");
+                return 1;
+            }
+            TRun Run = RunOnce(Program);
+            if (!Run.Ok)
+                return 1;
+            if (Exists(Marker) == Present) {
+                Fail(Program, "left the marker as it was");
+                return 1;
+            }
+            if (Round > 0)
+                wprintf(L"%d %ls %.2f %.2f %lu\n", Round,
+                        Program.substr(Program.find_last_of(L"\\/") + 1).c_str(), Run.Box, Run.Exit,
+                        static_cast<unsigned long>(Run.Peak / 1024));
+        }
+    }
+    fflush(stdout);
+    return 0;
+}
