@@ -212,6 +212,9 @@ protected:
         EXPECT_TRUE(Program.WaitUntilGone(Box));
         EXPECT_EQ(ButtonsOf(Window), std::vector<std::wstring>{L"Setup"}) << Describe(Window);
         EXPECT_EQ(WindowShowing(Program, Completed), nullptr);
+        // The window itself owns the taskbar button: no owner, and an application window.
+        EXPECT_EQ(GetWindow(Window, GW_OWNER), nullptr);
+        EXPECT_TRUE(GetWindowLongW(Window, GWL_EXSTYLE) & WS_EX_APPWINDOW);
         return Window;
     }
 
