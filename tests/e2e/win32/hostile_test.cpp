@@ -1,0 +1,554 @@
+// Setup.exe against every awkward state its marker's path can be in, many runs in a row, many
+// runs at once, and libraries planted where it starts from. Each run must give the answer the
+// state calls for and change nothing but the marker itself.
+#include "Unit1.h"
+#include "driver.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::wstring Drive = L"C:\\";
+const std::wstring Folder = L"C:\\RilHoKet4";
+const std::wstring Marker = Folder + L"\\datqorbTXT.dat";
+const std::wstring Completed = L"Upgrade dokončeno.";
+const std::wstring InvalidFileName = L"Invalid filename.";
+const std::wstring AccessDenied = L"File access denied.";
+
+std::string Narrow(const std::wstring& Text)
+{
+    int Length = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), nullptr, 0,
+                                     nullptr, nullptr);
+    std::string Result(Length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), Result.data(), Length, nullptr,
+                        nullptr);
+    return Result;
+}
+
+bool Exists(const std::wstring& Path)
+{
+    return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeFile(const std::wstring& Path, const char* Content = "")
+{
+    HANDLE File = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD Written = 0;
+    WriteFile(File, Content, DWORD(strlen(Content)), &Written, nullptr);
+    CloseHandle(File);
+    return true;
+}
+
+// The names in a folder, not below it: for C:\, whose Windows folder is too big to compare.
+std::string Listing(const std::wstring& Path)
+{
+    std::string Names;
+    std::error_code Error;
+    for (const auto& Entry : fs::directory_iterator(Path, Error))
+        Names += Entry.path().filename().string() + (Entry.is_directory() ? "/\n" : "\n");
+    return Names;
+}
+
+void RemoveTree(const std::wstring& Path)
+{
+    std::error_code Ignored;
+    SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (auto It = fs::recursive_directory_iterator(Path, Ignored);
+         It != fs::recursive_directory_iterator(); It.increment(Ignored))
+        SetFileAttributesW(It->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(Path, Ignored);
+}
+
+// The texts a window shows in its static controls.
+std::wstring TextsOf(HWND Window)
+{
+    std::wstring Texts;
+    for (const TChild& Child : ChildrenOf(Window, L"Static"))
+        if (!Child.Text.empty())
+            Texts += (Texts.empty() ? L"" : L" | ") + Child.Text;
+    return Texts;
+}
+
+const auto AnyWindow = [](HWND) { return true; };
+const auto MainWindow = WindowIs(L"TForm1", L"Quarbo TEST");
+
+// What one run of the program said: the text of its first box (empty when none came), and its
+// exit code once that box was answered and, after an error, the window closed.
+struct TAnswer
+{
+    std::wstring Text;
+    long ExitCode = -1;
+};
+
+TAnswer Respond(TProgram& Program)
+{
+    TAnswer Result;
+    HWND Box = Program.WaitForWindow(AnyWindow);
+    if (!Box)
+        return Result;
+    Result.Text = ShowsText(Box, Completed) ? Completed : TextsOf(Box);
+    if (!PressButton(Box, L"OK"))
+        return Result;
+    if (Result.Text != Completed) {
+        HWND Window = Program.WaitForWindow(MainWindow);
+        if (!Window)
+            return Result;
+        AskToClose(Window);
+    }
+    Result.ExitCode = Program.WaitForExit();
+    return Result;
+}
+
+// Runs the program once and answers it.
+TAnswer RunSetup(const std::wstring& Executable = WindowsPath(SETUP_EXE),
+                 const std::wstring& StartIn = L"")
+{
+    TProgram Program(Executable, -1, StartIn);
+    if (!Program.Started())
+        return {L"(not started)", -1};
+    return Respond(Program);
+}
+
+// A small file system over C:\RilHoKet4, mounted from the Linux side by tests/e2e/win32/tinyfs.
+class TTinyFs
+{
+public:
+    // An empty string when the mount was made, else why not.
+    std::string Mount(const std::string& Options)
+    {
+        std::string Result = Call("mount " + Quoted(FolderOnLinux) + " " + Quoted(Options));
+        FMounted = Result.empty();
+        return Result;
+    }
+    ~TTinyFs()
+    {
+        if (FMounted)
+            Call("umount " + Quoted(FolderOnLinux));
+    }
+
+private:
+    static constexpr const char* FolderOnLinux = WINE_DRIVE_C "/RilHoKet4";
+    bool FMounted = false;
+
+    static std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
+
+    static std::string Call(const std::string& Arguments)
+    {
+        const std::string Status = TINYFS_STATUS;
+        const std::wstring StatusFile = WindowsPath(Status);
+        DeleteFileW(StatusFile.c_str());
+        std::string Line = Quoted(TINYFS) + " " + Quoted(Status) + " " + Arguments;
+        std::wstring CommandLine = fs::path(Line).wstring();
+        STARTUPINFOW Startup = {sizeof(Startup)};
+        PROCESS_INFORMATION Info = {};
+        if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &Startup, &Info))
+            return "cannot start " TINYFS ": error " + std::to_string(GetLastError());
+        CloseHandle(Info.hThread);
+        CloseHandle(Info.hProcess);
+        // The helper is a Linux program: Wine neither waits for it nor passes on its exit code,
+        // so its report is waited for.
+        std::string Report;
+        for (DWORD Waited = 0; Waited < WaitLimit; Waited += 20) {
+            Report = ReadFile(fs::path(StatusFile));
+            if (!Report.empty() && Report.back() == '\n')
+                break;
+            Sleep(20);
+        }
+        while (!Report.empty() && (Report.back() == '\n' || Report.back() == '\r'))
+            Report.pop_back();
+        return Report == "ok" ? "" : "tinyfs: " + (Report.empty() ? "no report" : Report);
+    }
+};
+
+// Fills the file system at Folder with empty files until it takes no more; how many it took, or
+// -1 when it failed for another reason.
+int FillFolder()
+{
+    for (int Count = 0; Count < 1000; ++Count) {
+        std::wstring Path = Folder + L"\\filler" + std::to_wstring(Count);
+        HANDLE File = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (File == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_DISK_FULL ? Count : -1;
+        CloseHandle(File);
+    }
+    return -1;
+}
+
+class Hostile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RemoveTree(Folder);
+        ASSERT_FALSE(Exists(Folder));
+    }
+    void TearDown() override
+    {
+        Release();
+        Disk.reset();
+        RemoveTree(Folder);
+    }
+
+    void Hold(const std::wstring& Path, DWORD Sharing)
+    {
+        Held = CreateFileW(Path.c_str(), GENERIC_READ, Sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(Held, INVALID_HANDLE_VALUE) << GetLastError();
+    }
+    void Release()
+    {
+        if (Held != INVALID_HANDLE_VALUE)
+            CloseHandle(Held);
+        Held = INVALID_HANDLE_VALUE;
+    }
+    // A tiny file system at C:\RilHoKet4; the test is skipped when none can be mounted.
+    void MountTinyFs(const std::string& Options)
+    {
+        ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+        Disk = std::make_unique<TTinyFs>();
+        std::string Failure = Disk->Mount(Options);
+        if (!Failure.empty())
+            GTEST_SKIP() << "no file system can be mounted here (" << Failure << ")";
+    }
+
+    HANDLE Held = INVALID_HANDLE_VALUE;
+    std::unique_ptr<TTinyFs> Disk;
+};
+
+// What a state does to the marker when the step succeeds.
+enum class TChange { None, Created, Deleted };
+
+struct TState
+{
+    const char* Name;
+    void (*Prepare)(Hostile& Test);
+    std::wstring Answer;
+    TChange Change;
+};
+
+void PrintTo(const TState& State, std::ostream* Out)
+{
+    *Out << State.Name;
+}
+
+class MarkerPath : public Hostile, public ::testing::WithParamInterface<TState>
+{
+public:
+    // Made public for the table's preparations.
+    using Hostile::Hold;
+    using Hostile::MountTinyFs;
+};
+
+// Snapshot of a folder; for a file, its content.
+std::string SnapshotOrNone(const std::wstring& Path)
+{
+    DWORD Attributes = GetFileAttributesW(Path.c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES)
+        return "(none)";
+    if (!(Attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "(a file) " + ReadFile(fs::path(Path));
+    return Snapshot(fs::path(Path));
+}
+
+TEST_P(MarkerPath, AnswersAndChangesNothingButTheMarker)
+{
+    const TState& State = GetParam();
+    State.Prepare(static_cast<Hostile&>(*this));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const std::string DriveBefore = Listing(Drive);
+    const std::string FolderBefore = SnapshotOrNone(Folder);
+    const bool WasReadOnly =
+        (GetFileAttributesW(Marker.c_str()) & FILE_ATTRIBUTE_READONLY) && Exists(Marker);
+
+    TAnswer Answer = RunSetup();
+    Release();
+    EXPECT_EQ(Narrow(Answer.Text), Narrow(State.Answer));
+    EXPECT_EQ(Answer.ExitCode, 0);
+
+    EXPECT_EQ(Listing(Drive), DriveBefore);
+    // Snapshot's lines are sorted; the marker's name sorts before every other name used here.
+    const std::string MarkerLine = "datqorbTXT.dat = \n";
+    std::string Expected = FolderBefore;
+    if (State.Change == TChange::Created)
+        Expected.insert(0, MarkerLine);
+    if (State.Change == TChange::Deleted) {
+        ASSERT_EQ(Expected.rfind(MarkerLine, 0), 0u) << Expected;
+        Expected.erase(0, MarkerLine.size());
+    }
+    EXPECT_EQ(SnapshotOrNone(Folder), Expected);
+    if (WasReadOnly) {
+        EXPECT_TRUE(GetFileAttributesW(Marker.c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
+}
+
+void MakeFolder(Hostile&)
+{
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+}
+
+void MakeFolderAndMarker(Hostile& Test)
+{
+    MakeFolder(Test);
+    ASSERT_TRUE(MakeFile(Marker));
+}
+
+const TState States[] = {
+    {"Absent", MakeFolder, Completed, TChange::Created},
+    {"Present", MakeFolderAndMarker, Completed, TChange::Deleted},
+    {"FolderMissing", [](Hostile&) {}, InvalidFileName, TChange::None},
+    {"FolderIsAFile", [](Hostile&) { ASSERT_TRUE(MakeFile(Folder, "a file")); }, InvalidFileName,
+     TChange::None},
+    {"DirectoryAtMarker",
+     [](Hostile& Test) {
+         MakeFolder(Test);
+         ASSERT_TRUE(CreateDirectoryW(Marker.c_str(), nullptr));
+         ASSERT_TRUE(MakeFile(Marker + L"\\inside", "kept"));
+     },
+     AccessDenied, TChange::None},
+    {"ReadOnlyMarker",
+     [](Hostile& Test) {
+         MakeFolderAndMarker(Test);
+         ASSERT_TRUE(SetFileAttributesW(Marker.c_str(), FILE_ATTRIBUTE_READONLY));
+     },
+     AccessDenied, TChange::None},
+    {"MarkerOpenWithoutDeleteSharing",
+     [](Hostile& Test) {
+         MakeFolderAndMarker(Test);
+         static_cast<MarkerPath&>(Test).Hold(Marker, FILE_SHARE_READ | FILE_SHARE_WRITE);
+     },
+     L"I/O error 32.", TChange::None},
+    // Wine runs as root here and root may write into any folder, whatever its mode: a folder
+    // that cannot be written to is a read-only file system instead.
+    {"FolderOnReadOnlyFileSystem",
+     [](Hostile& Test) { static_cast<MarkerPath&>(Test).MountTinyFs("ro,size=16k"); }, AccessDenied,
+     TChange::None},
+    {"FileSystemOutOfInodes",
+     [](Hostile& Test) {
+         static_cast<MarkerPath&>(Test).MountTinyFs("size=64k,nr_inodes=4");
+         ASSERT_GT(FillFolder(), 0);
+     },
+     L"I/O error 112.", TChange::None},
+    // An empty marker needs no data blocks: a file system that is full of data still takes it.
+    {"FileSystemOutOfSpace",
+     [](Hostile& Test) {
+         static_cast<MarkerPath&>(Test).MountTinyFs("size=16k");
+         std::string Big(64 * 1024, 'x');
+         MakeFile(Folder + L"\\filler", Big.c_str());
+         ASSERT_TRUE(Exists(Folder + L"\\filler"));
+     },
+     Completed, TChange::Created},
+    {"FullFileSystemWithMarker",
+     [](Hostile& Test) {
+         static_cast<MarkerPath&>(Test).MountTinyFs("size=64k,nr_inodes=4");
+         ASSERT_TRUE(MakeFile(Marker));
+         ASSERT_GE(FillFolder(), 0);
+     },
+     Completed, TChange::Deleted},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hostile, MarkerPath, ::testing::ValuesIn(States),
+                         [](const ::testing::TestParamInfo<TState>& Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+// Program runs in a row, each answered: each flips the marker.
+TEST_F(Hostile, TwentyRunsInARowEndAsTheirParitySays)
+{
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+    for (int Run = 1; Run <= 20; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run));
+        TAnswer Answer = RunSetup();
+        ASSERT_EQ(Narrow(Answer.Text), Narrow(Completed));
+        ASSERT_EQ(Answer.ExitCode, 0);
+        ASSERT_EQ(Snapshot(fs::path(Folder)), Run % 2 ? "datqorbTXT.dat = \n" : "");
+    }
+}
+
+// The step itself, a thousand times on the real folder, from either state.
+TEST_F(Hostile, AThousandStepsEndAsTheirParitySays)
+{
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+    for (bool Present : {false, true}) {
+        SCOPED_TRACE(Present ? "marker present" : "marker absent");
+        DeleteFileW(Marker.c_str());
+        if (Present) {
+            ASSERT_TRUE(MakeFile(Marker));
+        }
+        for (int Step = 1; Step <= 1000; ++Step) {
+            PrepniZnacku(u"C:\\RilHoKet4\\datqorbTXT.dat");
+            bool Expected = Present != (Step % 2 == 1);
+            ASSERT_EQ(Exists(Marker), Expected) << "after step " << Step;
+        }
+        EXPECT_EQ(Snapshot(fs::path(Folder)), Present ? "datqorbTXT.dat = \n" : "");
+    }
+}
+
+// Eight programs at once on one marker: each answers, none crashes, and the folder holds an
+// empty marker or nothing.
+TEST_F(Hostile, EightAtOnce)
+{
+    const std::map<std::wstring, bool> Known = {
+        {Completed, true}, {L"I/O error 32.", true}, {AccessDenied, true}};
+    for (bool Present : {false, true}) {
+        SCOPED_TRACE(Present ? "marker present" : "marker absent");
+        RemoveTree(Folder);
+        ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+        if (Present) {
+            ASSERT_TRUE(MakeFile(Marker));
+        }
+        std::vector<std::unique_ptr<TProgram>> Programs;
+        for (int I = 0; I < 8; ++I) {
+            Programs.push_back(std::make_unique<TProgram>(WindowsPath(SETUP_EXE)));
+            ASSERT_TRUE(Programs.back()->Started());
+        }
+        std::map<std::wstring, int> Seen;
+        for (auto& Program : Programs) {
+            TAnswer Answer = Respond(*Program);
+            EXPECT_TRUE(Known.count(Answer.Text)) << "answered \"" << Narrow(Answer.Text) << "\"";
+            EXPECT_EQ(Answer.ExitCode, 0);
+            ++Seen[Answer.Text];
+        }
+        std::string Tally;
+        for (const auto& [Text, Count] : Seen)
+            Tally += Narrow(Text) + " x" + std::to_string(Count) + "; ";
+        RecordProperty("answers", Tally);
+        std::string After = Snapshot(fs::path(Folder));
+        EXPECT_TRUE(After == "" || After == "datqorbTXT.dat = \n") << After << "\n" << Tally;
+    }
+}
+
+// Libraries planted beside a copy of Setup.exe and in the folder it is started in, with Wine
+// told to prefer them to its own (native first) for this copy, as Windows would take them.
+// The program's imports are not among the names told so: Wine starts every process with its
+// own kernel32, user32, gdi32 and msvcrt only when they are builtin, and Windows never takes
+// them from beside a program (they are known DLLs); they are planted all the same.
+const wchar_t* const Imports[] = {L"kernel32", L"user32", L"gdi32", L"msvcrt"};
+const wchar_t* const LoadedLater[] = {L"comctl32", L"uxtheme",   L"version", L"dwmapi",
+                                      L"winmm",    L"cryptbase", L"imm32",   L"shcore"};
+
+const std::wstring PlantRoot = L"C:\\hostile-plant";
+const std::wstring AppFolder = PlantRoot + L"\\app";
+const std::wstring StartFolder = PlantRoot + L"\\start";
+const std::wstring Sentinels = PlantRoot + L"\\sentinels"; // as the libraries were built
+
+// A program's per-application DLL overrides, taken away again at the end.
+class TOverrides
+{
+public:
+    explicit TOverrides(const std::wstring& ExeName)
+        : FKey(L"Software\\Wine\\AppDefaults\\" + ExeName)
+    {
+    }
+    ~TOverrides()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, FKey.c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, FKey.c_str());
+    }
+    bool NativeFirst(const std::wstring& Library)
+    {
+        const std::wstring Order = L"native,builtin";
+        return RegSetKeyValueW(HKEY_CURRENT_USER, (FKey + L"\\DllOverrides").c_str(),
+                               Library.c_str(), REG_SZ, Order.c_str(),
+                               DWORD((Order.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+
+private:
+    std::wstring FKey;
+};
+
+// The sentinels left, each with how its library came in.
+std::string SentinelsLeft()
+{
+    std::string Left;
+    std::error_code Error;
+    for (const auto& Entry : fs::directory_iterator(Sentinels, Error))
+        Left += Entry.path().filename().string() + " (" + ReadFile(Entry.path()) + ") ";
+    return Left;
+}
+
+class Planted : public Hostile
+{
+protected:
+    void SetUp() override
+    {
+        Hostile::SetUp();
+        RemoveTree(PlantRoot);
+        for (const std::wstring& Path : {PlantRoot, AppFolder, StartFolder, Sentinels})
+            ASSERT_TRUE(CreateDirectoryW(Path.c_str(), nullptr));
+        const fs::path Built = fs::path(WindowsPath(PLANT_DIR));
+        for (const std::wstring& Into : {AppFolder, StartFolder}) {
+            for (const wchar_t* Name : Imports)
+                ASSERT_TRUE(CopyFileW((Built / (std::wstring(Name) + L".dll")).c_str(),
+                                      (Into + L"\\" + Name + L".dll").c_str(), FALSE));
+            for (const wchar_t* Name : LoadedLater)
+                ASSERT_TRUE(CopyFileW((Built / (std::wstring(Name) + L".dll")).c_str(),
+                                      (Into + L"\\" + Name + L".dll").c_str(), FALSE));
+        }
+        ASSERT_TRUE(CopyFileW(WindowsPath(SETUP_EXE).c_str(),
+                              (AppFolder + L"\\PlantedSetup.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(WindowsPath(PLANT_CONTROL).c_str(),
+                              (AppFolder + L"\\PlantControl.exe").c_str(), FALSE));
+    }
+    void TearDown() override
+    {
+        Hostile::TearDown();
+        RemoveTree(PlantRoot);
+    }
+};
+
+// The control: a program that loads version.dll by name does get the planted one, and without
+// that call no sentinel comes. So the planted libraries would run if Setup.exe took them.
+TEST_F(Planted, ControlProgramLoadsThePlantedLibrary)
+{
+    TOverrides Overrides(L"PlantControl.exe");
+    for (const wchar_t* Name : LoadedLater)
+        ASSERT_TRUE(Overrides.NativeFirst(Name));
+    for (const wchar_t* Load : {L"", L"version.dll"}) {
+        // The control takes the library's name from its environment, which it inherits.
+        SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", *Load ? Load : nullptr);
+        TProgram Control(AppFolder + L"\\PlantControl.exe", -1, StartFolder);
+        SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", nullptr);
+        ASSERT_TRUE(Control.Started());
+        EXPECT_EQ(Control.WaitForExit(), 0);
+        EXPECT_EQ(SentinelsLeft(), *Load ? "version.dll (dynamic) " : "");
+    }
+}
+
+// Setup.exe, its folder missing first (the error box, the window), then Setup pressed once the
+// folder is there (the completion box): no planted library runs in it.
+TEST_F(Planted, SetupLoadsNoPlantedLibrary)
+{
+    TOverrides Overrides(L"PlantedSetup.exe");
+    for (const wchar_t* Name : LoadedLater)
+        ASSERT_TRUE(Overrides.NativeFirst(Name));
+    TProgram Program(AppFolder + L"\\PlantedSetup.exe", -1, StartFolder);
+    ASSERT_TRUE(Program.Started());
+    HWND Box = Program.WaitForWindow(AnyWindow);
+    ASSERT_NE(Box, nullptr);
+    EXPECT_TRUE(ShowsText(Box, InvalidFileName)) << Narrow(TextsOf(Box));
+    ASSERT_TRUE(PressButton(Box, L"OK"));
+    HWND Window = Program.WaitForWindow(MainWindow);
+    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+    ASSERT_TRUE(PressButton(Window, L"Setup"));
+    HWND Done = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
+    ASSERT_NE(Done, nullptr);
+    ASSERT_TRUE(PressButton(Done, L"OK"));
+    EXPECT_EQ(Program.WaitForExit(), 0);
+    EXPECT_TRUE(Exists(Marker));
+    EXPECT_EQ(SentinelsLeft(), "");
+}
+
+} // namespace
