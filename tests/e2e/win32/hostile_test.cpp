@@ -423,7 +423,7 @@ TEST_F(Hostile, EightAtOnce)
         std::string Tally;
         for (const auto& [Text, Count] : Seen)
             Tally += Narrow(Text) + " x" + std::to_string(Count) + "; ";
-        RecordProperty("answers", Tally);
+        RecordProperty(Present ? "answers, marker present" : "answers, marker absent", Tally);
         std::string After = Snapshot(fs::path(Folder));
         EXPECT_TRUE(After == "" || After == "datqorbTXT.dat = \n") << After << "\n" << Tally;
     }
