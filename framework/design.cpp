@@ -53,6 +53,21 @@ private:
         return std::string(S.substr(Start, P - Start));
     }
 
+    // The digits at the current place, as a number no larger than Limit.
+    int64_t Number(int64_t Limit)
+    {
+        size_t Start = P;
+        int64_t Value = 0;
+        while (P < S.size() && std::isdigit(static_cast<unsigned char>(S[P]))) {
+            Value = Value * 10 + (S[P++] - '0');
+            if (Value > Limit)
+                Fail("number out of range");
+        }
+        if (P == Start)
+            Fail("number expected");
+        return Value;
+    }
+
     void Expect(char c)
     {
         Skip();
@@ -97,13 +112,9 @@ private:
         char c = S[P];
         if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
             V.Kind = TDesignValue::Integer;
-            size_t Start = P++;
-            while (P < S.size() && std::isdigit(static_cast<unsigned char>(S[P])))
-                ++P;
-            std::string Digits(S.substr(Start, P - Start));
-            if (Digits == "-")
-                Fail("number expected");
-            V.Number = std::stoll(Digits);
+            bool Negative = c == '-';
+            P += Negative;
+            V.Number = Negative ? -Number(0x7FFFFFFF) : Number(0x7FFFFFFF);
         } else if (c == '\'' || c == '#') {
             V.Kind = TDesignValue::Text;
             V.Str = Text();
@@ -156,14 +167,7 @@ private:
                 }
             } else if (P < S.size() && S[P] == '#') {
                 ++P;
-                size_t Start = P;
-                while (P < S.size() && std::isdigit(static_cast<unsigned char>(S[P])))
-                    ++P;
-                if (P == Start || P - Start > 5)
-                    Fail("character code expected");
-                long Code = std::stol(std::string(S.substr(Start, P - Start)));
-                if (Code > 0xFFFF)
-                    Fail("character code out of range");
+                int64_t Code = Number(0xFFFF);
                 Out += FromUtf8(Utf8);
                 Utf8.clear();
                 Out += char16_t(Code);

@@ -14,11 +14,6 @@ bool UseLatestCommonDialogs = true;
 
 namespace {
 
-HMODULE SystemLibrary(const wchar_t* Name)
-{
-    return LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
-}
-
 template <class F> F Function(HMODULE Library, const char* Name)
 {
     return Library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(Library, Name)))

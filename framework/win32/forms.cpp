@@ -256,8 +256,11 @@ void TForm::Show()
 
 void TApplication::Initialize()
 {
-    // Themed controls and the newer dialogs, from the system's common controls.
-    if (HMODULE Controls = LoadLibraryExW(L"comctl32.dll", nullptr, 0x00000800)) {
+    // Themed controls and the newer dialogs, from the system's common controls. The theme
+    // library they load by name themselves goes first, so that it too comes from the system
+    // folder and not from wherever the program was started.
+    SystemLibrary(L"uxtheme.dll");
+    if (HMODULE Controls = SystemLibrary(L"comctl32.dll")) {
         using TInit = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
         auto Init = reinterpret_cast<TInit>(
             reinterpret_cast<void*>(GetProcAddress(Controls, "InitCommonControlsEx")));

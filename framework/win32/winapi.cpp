@@ -3,6 +3,8 @@
 #include "../controls.h"
 #include "../forms.h"
 
+#include <cstdlib>
+
 namespace {
 
 // Only the system folder is searched for the libraries the program loads: a library planted
@@ -26,9 +28,24 @@ template <class F> F User32Function(const char* Name)
 
 } // namespace
 
+// An exception that nothing catches ends the program at once. Without this, the runtime's
+// default prints the exception's demangled type to a console that a windowed program does not
+// have, and its demangler alone would be a fifth of the executable.
+namespace __gnu_cxx {
+void __verbose_terminate_handler()
+{
+    std::abort();
+}
+} // namespace __gnu_cxx
+
 HINSTANCE Instance()
 {
     return GetModuleHandleW(nullptr);
+}
+
+HMODULE SystemLibrary(const wchar_t* Name)
+{
+    return LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
 }
 
 UINT WindowDpi(HWND Window)

@@ -23,6 +23,9 @@ class TControl;
 // The module the program's resources are in.
 HINSTANCE Instance();
 
+// A library of the system's, from the system folder only.
+HMODULE SystemLibrary(const wchar_t* Name);
+
 // The resolution a window is drawn at; the system's when the platform has no per-window one.
 UINT WindowDpi(HWND Window);
 // A length of the design, at the resolution Dpi.

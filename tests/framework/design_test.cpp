@@ -50,6 +50,9 @@ TEST(Design, RefusesBrokenTextSayingWhere)
         {"object Form1: TForm1\n  Left = -\nend\n", "line 2"},
         {"object Form1: TForm1\nend\nend\n", "line 3"},
         {"object Form1: TForm1\n  Caption = #99999\nend\n", "line 2"},
+        {"object Form1: TForm1\n  Caption = 'a'#\nend\n", "line 2: number expected"},
+        {"object Form1: TForm1\n  Left = 99999999999999999999\nend\n", "line 2: number out"},
+        {"object Form1: TForm1\n  Left = -2147483647\n  Top = 2147483648\nend\n", "line 3"},
         {"thing Form1: TForm1\nend\n", "line 1"},
     };
     for (auto [Text, Where] : Table) {

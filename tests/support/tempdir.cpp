@@ -84,7 +84,7 @@ std::string Snapshot(const fs::path& Folder)
     std::error_code Error;
     for (auto It = fs::recursive_directory_iterator(Folder, Error);
          It != fs::recursive_directory_iterator(); It.increment(Error)) {
-        std::string Line = fs::relative(It->path(), Folder).generic_string();
+        std::string Line = It->path().lexically_relative(Folder).generic_string();
         if (It->is_symlink())
             Line += " -> " + fs::read_symlink(It->path()).generic_string();
         else if (It->is_directory())

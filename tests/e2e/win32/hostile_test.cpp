@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -434,9 +437,15 @@ TEST_F(Hostile, EightAtOnce)
 // The program's imports are not among the names told so: Wine starts every process with its
 // own kernel32, user32, gdi32 and msvcrt only when they are builtin, and Windows never takes
 // them from beside a program (they are known DLLs); they are planted all the same.
+// Of the names loaded later, version (imported by Wine's gdi32) and imm32 (loaded by Wine's
+// user32) come in with Wine's own libraries before any code of the program runs; on Windows
+// gdi32 does not import version.dll and imm32 is a known DLL. So Wine keeps its own for those
+// two in the run of Setup.exe, and the control shows with version.dll what a planted library
+// does to a program that loads it by name.
 const wchar_t* const Imports[] = {L"kernel32", L"user32", L"gdi32", L"msvcrt"};
 const wchar_t* const LoadedLater[] = {L"comctl32", L"uxtheme",   L"version", L"dwmapi",
                                       L"winmm",    L"cryptbase", L"imm32",   L"shcore"};
+const wchar_t* const LoadedByWineItself[] = {L"version", L"imm32"};
 
 const std::wstring PlantRoot = L"C:\\hostile-plant";
 const std::wstring AppFolder = PlantRoot + L"\\app";
@@ -532,7 +541,10 @@ TEST_F(Planted, SetupLoadsNoPlantedLibrary)
 {
     TOverrides Overrides(L"PlantedSetup.exe");
     for (const wchar_t* Name : LoadedLater)
-        ASSERT_TRUE(Overrides.NativeFirst(Name));
+        if (std::find_if(std::begin(LoadedByWineItself), std::end(LoadedByWineItself),
+                         [Name](const wchar_t* Own) { return std::wcscmp(Own, Name) == 0; }) ==
+            std::end(LoadedByWineItself))
+            ASSERT_TRUE(Overrides.NativeFirst(Name));
     TProgram Program(AppFolder + L"\\PlantedSetup.exe", -1, StartFolder);
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(AnyWindow);
