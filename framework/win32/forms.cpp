@@ -12,6 +12,7 @@ struct TFormWindow
     TForm* Form;
     HFONT Font = nullptr;
     HICON BigIcon = nullptr, SmallIcon = nullptr;
+    UINT IconDpi = 0; // the resolution of the icons; 0 before the first showing
     HWND Focus = nullptr;
 };
 
@@ -34,6 +35,31 @@ DWORD FormStyle()
     return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 }
 
+// The window's icons at the resolution it is at now. Loaded when it is first shown: a window
+// that a run never shows needs none.
+void LoadIcons(TFormWindow& State, HWND Window)
+{
+    const TForm& Form = *State.Form;
+    UINT Dpi = WindowDpi(Window);
+    State.IconDpi = Dpi;
+    if (Form.Icon.empty())
+        return;
+    HICON OldBig = State.BigIcon, OldSmall = State.SmallIcon;
+    std::wstring Name(Form.Icon.begin(), Form.Icon.end());
+    State.BigIcon = static_cast<HICON>(LoadImageW(Instance(), Name.c_str(), IMAGE_ICON,
+                                                  SystemMetricForDpi(SM_CXICON, Dpi),
+                                                  SystemMetricForDpi(SM_CYICON, Dpi), 0));
+    State.SmallIcon = static_cast<HICON>(LoadImageW(Instance(), Name.c_str(), IMAGE_ICON,
+                                                    SystemMetricForDpi(SM_CXSMICON, Dpi),
+                                                    SystemMetricForDpi(SM_CYSMICON, Dpi), 0));
+    SendMessageW(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(State.BigIcon));
+    SendMessageW(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(State.SmallIcon));
+    if (OldBig)
+        DestroyIcon(OldBig);
+    if (OldSmall)
+        DestroyIcon(OldSmall);
+}
+
 // Font, icons, size and controls, for the resolution the window is at now.
 void ApplyDpi(TFormWindow& State, HWND Window, const RECT* Suggested)
 {
@@ -47,22 +73,8 @@ void ApplyDpi(TFormWindow& State, HWND Window, const RECT* Suggested)
                              BYTE(F.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, W(F.Name));
 
-    if (!Form.Icon.empty()) {
-        HICON OldBig = State.BigIcon, OldSmall = State.SmallIcon;
-        std::wstring Name(Form.Icon.begin(), Form.Icon.end());
-        State.BigIcon = static_cast<HICON>(LoadImageW(Instance(), Name.c_str(), IMAGE_ICON,
-                                                      SystemMetricForDpi(SM_CXICON, Dpi),
-                                                      SystemMetricForDpi(SM_CYICON, Dpi), 0));
-        State.SmallIcon = static_cast<HICON>(LoadImageW(Instance(), Name.c_str(), IMAGE_ICON,
-                                                        SystemMetricForDpi(SM_CXSMICON, Dpi),
-                                                        SystemMetricForDpi(SM_CYSMICON, Dpi), 0));
-        SendMessageW(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(State.BigIcon));
-        SendMessageW(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(State.SmallIcon));
-        if (OldBig)
-            DestroyIcon(OldBig);
-        if (OldSmall)
-            DestroyIcon(OldSmall);
-    }
+    if (State.IconDpi) // icons come with the first showing; a new resolution wants new ones
+        LoadIcons(State, Window);
 
     if (Suggested) {
         SetWindowPos(Window, nullptr, Suggested->left, Suggested->top,
@@ -250,6 +262,8 @@ void TForm::DestroyHandle()
 void TForm::Show()
 {
     HWND Window = static_cast<HWND>(FHandle);
+    if (TFormWindow* State = StateOf(Window); State && !State->IconDpi)
+        LoadIcons(*State, Window);
     ShowWindow(Window, Application->MainForm == this ? StartupShowCommand() : SW_SHOWNORMAL);
     UpdateWindow(Window);
 }
