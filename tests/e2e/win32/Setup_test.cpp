@@ -1,6 +1,7 @@
 // Setup.exe as the user meets it: run in this test's own Wine prefix, its windows read and its
 // buttons pressed from outside.
 #include "driver.h"
+#include "prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::wstring Folder = L"C:\\RilHoKet4";
-const std::wstring Marker = Folder + L"\\datqorbTXT.dat";
 const std::wstring Copies = L"C:\\setup-e2e";
-const std::wstring Completed = L"Upgrade dokončeno.";
 
 std::wstring SetupExe()
 {
     return WindowsPath(SETUP_EXE);
-}
-
-bool Exists(const std::wstring& Path)
-{
-    return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsFolder(const std::wstring& Path)
@@ -41,16 +34,6 @@ long long SizeOf(const std::wstring& Path)
     return (static_cast<long long>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
 }
 
-void MakeFile(const std::wstring& Path, const char* Content = "")
-{
-    HANDLE File = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(File, INVALID_HANDLE_VALUE);
-    DWORD Written = 0;
-    WriteFile(File, Content, DWORD(strlen(Content)), &Written, nullptr);
-    CloseHandle(File);
-}
-
 std::string ContentOf(const std::wstring& Path)
 {
     HANDLE File = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -62,28 +45,6 @@ std::string ContentOf(const std::wstring& Path)
     ReadFile(File, Buffer, sizeof(Buffer), &Read, nullptr);
     CloseHandle(File);
     return std::string(Buffer, Read);
-}
-
-void RemoveTree(const std::wstring& Path)
-{
-    std::error_code Ignored;
-    if (!fs::exists(Path, Ignored))
-        return;
-    SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    for (auto It = fs::recursive_directory_iterator(Path, Ignored);
-         It != fs::recursive_directory_iterator(); It.increment(Ignored))
-        SetFileAttributesW(It->path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    fs::remove_all(Path, Ignored);
-}
-
-std::string Narrow(const std::wstring& Text)
-{
-    int Length = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), nullptr, 0,
-                                     nullptr, nullptr);
-    std::string Result(Length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), Result.data(), Length, nullptr,
-                        nullptr);
-    return Result;
 }
 
 // What a window shows, for the messages of failed checks.
@@ -105,9 +66,6 @@ std::string Describe(const std::vector<HWND>& Windows)
         Text += Describe(Window) + "\n";
     return Text;
 }
-
-const auto AnyWindow = [](HWND) { return true; };
-const auto MainWindow = WindowIs(L"TForm1", L"Quarbo TEST");
 
 HWND WindowShowing(const TProgram& Program, const std::wstring& Text)
 {
@@ -233,7 +191,7 @@ TEST_F(SetupE2e, CreatesAbsentMarker)
 TEST_F(SetupE2e, DeletesPresentMarkerAndKeepsFolder)
 {
     ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-    MakeFile(Marker);
+    ASSERT_TRUE(MakeFile(Marker));
     ExpectCompletion(Start(), L"Setup");
     EXPECT_FALSE(Exists(Marker));
     EXPECT_TRUE(IsFolder(Folder));
@@ -245,8 +203,9 @@ TEST_F(SetupE2e, TwoRunsLeaveMarkerAsBefore)
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         RemoveTree(Folder);
         ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-        if (Present)
-            MakeFile(Marker);
+        if (Present) {
+            ASSERT_TRUE(MakeFile(Marker));
+        }
         ExpectCompletion(Start(), L"Setup");
         ExpectCompletion(Start(), L"Setup");
         EXPECT_EQ(Exists(Marker), Present);
@@ -336,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                                [] {
                                    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
                                    ASSERT_TRUE(CreateDirectoryW(Marker.c_str(), nullptr));
-                                   MakeFile(Inside, "kept");
+                                   ASSERT_TRUE(MakeFile(Inside, "kept"));
                                },
                                L"File access denied.",
                                [] {
@@ -346,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFailure{"ReadOnlyMarker",
                                [] {
                                    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-                                   MakeFile(Marker);
+                                   ASSERT_TRUE(MakeFile(Marker));
                                    ASSERT_TRUE(
                                        SetFileAttributesW(Marker.c_str(), FILE_ATTRIBUTE_READONLY));
                                },
@@ -354,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFailure{"MarkerInUse",
                                [] {
                                    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-                                   MakeFile(Marker);
+                                   ASSERT_TRUE(MakeFile(Marker));
                                    FailedStep::Hold(Marker);
                                },
                                L"I/O error 32.", [] { EXPECT_EQ(SizeOf(Marker), 0); }}),

@@ -3,6 +3,7 @@
 // state calls for and change nothing but the marker itself.
 #include "Unit1.h"
 #include "driver.h"
+#include "prefix.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -19,38 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::wstring Drive = L"C:\\";
-const std::wstring Folder = L"C:\\RilHoKet4";
-const std::wstring Marker = Folder + L"\\datqorbTXT.dat";
-const std::wstring Completed = L"Upgrade dokončeno.";
-const std::wstring InvalidFileName = L"Invalid filename.";
-const std::wstring AccessDenied = L"File access denied.";
-
-std::string Narrow(const std::wstring& Text)
-{
-    int Length = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), nullptr, 0,
-                                     nullptr, nullptr);
-    std::string Result(Length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), Result.data(), Length, nullptr,
-                        nullptr);
-    return Result;
-}
-
-bool Exists(const std::wstring& Path)
-{
-    return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool MakeFile(const std::wstring& Path, const char* Content = "")
-{
-    HANDLE File = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (File == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD Written = 0;
-    WriteFile(File, Content, DWORD(strlen(Content)), &Written, nullptr);
-    CloseHandle(File);
-    return true;
-}
 
 // The names in a folder, not below it: for C:\, whose Windows folder is too big to compare.
 std::string Listing(const std::wstring& Path)
@@ -62,16 +31,6 @@ std::string Listing(const std::wstring& Path)
     return Names;
 }
 
-void RemoveTree(const std::wstring& Path)
-{
-    std::error_code Ignored;
-    SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    for (auto It = fs::recursive_directory_iterator(Path, Ignored);
-         It != fs::recursive_directory_iterator(); It.increment(Ignored))
-        SetFileAttributesW(It->path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    fs::remove_all(Path, Ignored);
-}
-
 // The texts a window shows in its static controls.
 std::wstring TextsOf(HWND Window)
 {
@@ -81,9 +40,6 @@ std::wstring TextsOf(HWND Window)
             Texts += (Texts.empty() ? L"" : L" | ") + Child.Text;
     return Texts;
 }
-
-const auto AnyWindow = [](HWND) { return true; };
-const auto MainWindow = WindowIs(L"TForm1", L"Quarbo TEST");
 
 // What one run of the program said: the text of its first box (empty when none came), and its
 // exit code once that box was answered and, after an error, the window closed.
@@ -348,7 +304,7 @@ const TState States[] = {
      [](Hostile& Test) {
          static_cast<MarkerPath&>(Test).MountTinyFs("size=16k");
          std::string Big(64 * 1024, 'x');
-         MakeFile(Folder + L"\\filler", Big.c_str());
+         (void)MakeFile(Folder + L"\\filler", Big.c_str()); // fills it: the rest does not fit
          ASSERT_TRUE(Exists(Folder + L"\\filler"));
      },
      Completed, TChange::Created},
@@ -540,11 +496,15 @@ TEST_F(Planted, ControlProgramLoadsThePlantedLibrary)
 TEST_F(Planted, SetupLoadsNoPlantedLibrary)
 {
     TOverrides Overrides(L"PlantedSetup.exe");
-    for (const wchar_t* Name : LoadedLater)
-        if (std::find_if(std::begin(LoadedByWineItself), std::end(LoadedByWineItself),
-                         [Name](const wchar_t* Own) { return std::wcscmp(Own, Name) == 0; }) ==
-            std::end(LoadedByWineItself))
+    for (const wchar_t* Name : LoadedLater) {
+        bool WinesOwn = std::find_if(std::begin(LoadedByWineItself), std::end(LoadedByWineItself),
+                                     [Name](const wchar_t* Own) {
+                                         return std::wcscmp(Own, Name) == 0;
+                                     }) != std::end(LoadedByWineItself);
+        if (!WinesOwn) {
             ASSERT_TRUE(Overrides.NativeFirst(Name));
+        }
+    }
     TProgram Program(AppFolder + L"\\PlantedSetup.exe", -1, StartFolder);
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(AnyWindow);

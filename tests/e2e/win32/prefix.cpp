@@ -1,0 +1,54 @@
+#include "prefix.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+const std::wstring Folder = L"C:\\RilHoKet4";
+const std::wstring Marker = Folder + L"\\datqorbTXT.dat";
+const std::wstring Completed = L"Upgrade dokončeno.";
+const std::wstring InvalidFileName = L"Invalid filename.";
+const std::wstring AccessDenied = L"File access denied.";
+
+const std::function<bool(HWND)> AnyWindow = [](HWND) { return true; };
+const std::function<bool(HWND)> MainWindow = WindowIs(L"TForm1", L"Quarbo TEST");
+
+std::string Narrow(const std::wstring& Text)
+{
+    int Length = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), nullptr, 0,
+                                     nullptr, nullptr);
+    std::string Result(Length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), Result.data(), Length, nullptr,
+                        nullptr);
+    return Result;
+}
+
+bool Exists(const std::wstring& Path)
+{
+    return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeFile(const std::wstring& Path, const char* Content)
+{
+    HANDLE File = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD Written = 0;
+    bool Done = WriteFile(File, Content, DWORD(strlen(Content)), &Written, nullptr) &&
+                Written == strlen(Content);
+    return CloseHandle(File) && Done;
+}
+
+void RemoveTree(const std::wstring& Path)
+{
+    std::error_code Ignored;
+    if (!fs::exists(Path, Ignored))
+        return;
+    SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (auto It = fs::recursive_directory_iterator(Path, Ignored);
+         It != fs::recursive_directory_iterator(); It.increment(Ignored))
+        SetFileAttributesW(It->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(Path, Ignored);
+}

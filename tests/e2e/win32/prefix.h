@@ -1,0 +1,23 @@
+// What the tests of Setup.exe share: the marker in the Wine prefix they run in, the program's
+// texts and windows, and files made and removed as a user would.
+#pragma once
+
+#include "driver.h"
+
+#include <string>
+
+extern const std::wstring Folder; // C:\RilHoKet4
+extern const std::wstring Marker;
+extern const std::wstring Completed;
+extern const std::wstring InvalidFileName;
+extern const std::wstring AccessDenied;
+
+extern const std::function<bool(HWND)> AnyWindow;
+extern const std::function<bool(HWND)> MainWindow; // "Quarbo TEST"
+
+std::string Narrow(const std::wstring& Text);
+bool Exists(const std::wstring& Path);
+// A file with that content, over any file already there; false when it cannot be made.
+[[nodiscard]] bool MakeFile(const std::wstring& Path, const char* Content = "");
+// Removes the folder or file and everything below it, read-only or not.
+void RemoveTree(const std::wstring& Path);
