@@ -437,8 +437,10 @@ TEST_F(Hostile, EightAtOnce)
         fs::create_directory(Folder);
         if (Present)
             WriteFile(Marker, "");
+        const int Instances = 8;
         std::vector<std::unique_ptr<QProcess>> Processes;
-        for (int I = 0; I < 8; ++I)
+        Processes.reserve(Instances);
+        for (int I = 0; I < Instances; ++I)
             Processes.push_back(StartRobot(Home.Path(), false));
         std::map<std::string, int> Seen;
         for (auto& Process : Processes) {
