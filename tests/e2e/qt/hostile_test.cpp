@@ -4,6 +4,7 @@
 // marker itself.
 #include "Unit1.h"
 #include "posix/unprivileged.h"
+#include "robot_process.h"
 #include "tempdir.h"
 
 #include <QJsonDocument>
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -39,8 +39,6 @@ const std::string AccessDenied = "File access denied.";
 const std::string MarkerEntry = "RilHoKet4/datqorbTXT.dat "; // a Snapshot line's start
 const std::string MarkerLine = MarkerEntry + "= ";
 
-constexpr int Nobody = 65534;
-
 // What one run said: the text of its first box, and how it ended.
 struct TAnswer
 {
@@ -61,23 +59,7 @@ std::ostream& operator<<(std::ostream& Out, const TAnswer& Answer)
 // A robot run, started; after an error box the robot closes the window.
 std::unique_ptr<QProcess> StartRobot(const fs::path& Home, bool Unprivileged)
 {
-    auto Process = std::make_unique<QProcess>();
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    QString HomePath = QString::fromStdString(Home.string());
-    Environment.insert("HOME", HomePath);
-    Environment.insert("XDG_CACHE_HOME", HomePath + "/cache");
-    Environment.insert("XDG_CONFIG_HOME", HomePath + "/config");
-    Environment.remove("XDG_RUNTIME_DIR");
-    Process->setProcessEnvironment(Environment);
-    if (Unprivileged) {
-        Process->setChildProcessModifier([] {
-            if (geteuid() == 0 &&
-                (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
-                _exit(125);
-        });
-    }
-    Process->start(QString::fromStdString(Robot.string()), {"close"});
-    return Process;
+    return ::StartRobot(Robot, Home, {"close"}, Unprivileged);
 }
 
 TAnswer Finish(QProcess& Process)

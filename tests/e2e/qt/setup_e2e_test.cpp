@@ -2,6 +2,7 @@
 // robot (robot.cpp) runs the program's flow, answers its boxes, takes the steps it is given and
 // reports what it saw; the tests check that report and the files the run left.
 #include "posix/unprivileged.h"
+#include "robot_process.h"
 #include "tempdir.h"
 
 #include <QJsonArray>
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -29,8 +29,6 @@ const std::string RobotTitle = "Setuprobot"; // from the file name SetupRobot
 const std::string Completed = "Upgrade dokončeno.";
 const std::string InvalidFileName = "Invalid filename.";
 const std::string AccessDenied = "File access denied.";
-
-constexpr int Nobody = 65534;
 
 struct TBox
 {
@@ -83,7 +81,8 @@ struct TRun
                 continue;
             if (Kind == "step") {
                 std::string Step = Utf8(Event["step"]);
-                Kind += ":" + Step.substr(0, Step.find('='));
+                Kind += ':';
+                Kind.append(Step, 0, Step.find('='));
             }
             Kinds.push_back(Kind);
         }
@@ -172,25 +171,12 @@ protected:
 
     TRun RunRobot(const std::vector<std::string>& Steps, const TRunOptions& Options = {})
     {
-        QProcess Process;
-        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-        QString HomePath = QString::fromStdString(Home.Path().string());
-        Environment.insert("HOME", HomePath);
-        Environment.insert("XDG_CACHE_HOME", HomePath + "/cache");
-        Environment.insert("XDG_CONFIG_HOME", HomePath + "/config");
-        Environment.remove("XDG_RUNTIME_DIR");
-        Process.setProcessEnvironment(Environment);
-        if (Options.Unprivileged) {
-            Process.setChildProcessModifier([] {
-                if (geteuid() == 0 &&
-                    (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
-                    _exit(125);
-            });
-        }
         QStringList Arguments;
         for (const std::string& Step : Steps)
             Arguments.append(QString::fromStdString(Step));
-        Process.start(QString::fromStdString(Options.Program.string()), Arguments);
+        std::unique_ptr<QProcess> Started =
+            StartRobot(Options.Program, Home.Path(), Arguments, Options.Unprivileged);
+        QProcess& Process = *Started;
 
         TRun Run;
         Run.Finished = Process.waitForFinished(60000);
