@@ -64,17 +64,13 @@ std::unique_ptr<QProcess> StartRobot(const fs::path& Home, bool Unprivileged)
 
 TAnswer Finish(QProcess& Process)
 {
+    TRobotEnd End = FinishRobot(Process);
     TAnswer Answer;
-    Answer.Finished = Process.waitForFinished(60000);
-    if (!Answer.Finished) {
-        Process.kill();
-        Process.waitForFinished(5000);
-    }
-    Answer.Crashed = Process.exitStatus() == QProcess::CrashExit;
-    Answer.ExitCode = Process.exitCode();
-    QByteArray Output = Process.readAllStandardOutput();
-    Answer.Output = Output.toStdString() + Process.readAllStandardError().toStdString();
-    for (const QByteArray& Line : Output.split('\n')) {
+    Answer.Finished = End.Finished;
+    Answer.Crashed = End.Crashed;
+    Answer.ExitCode = End.ExitCode;
+    Answer.Output = End.Output.toStdString() + End.Errors.toStdString();
+    for (const QByteArray& Line : End.Output.split('\n')) {
         QJsonObject Event = QJsonDocument::fromJson(Line).object();
         if (Event["event"].toString() == "start")
             Answer.Uid = Event["uid"].toInt(-1);

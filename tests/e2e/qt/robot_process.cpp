@@ -25,3 +25,18 @@ std::unique_ptr<QProcess> StartRobot(const std::filesystem::path& Program,
     Process->start(QString::fromStdString(Program.string()), Steps);
     return Process;
 }
+
+TRobotEnd FinishRobot(QProcess& Process)
+{
+    TRobotEnd End;
+    End.Finished = Process.waitForFinished(60000);
+    if (!End.Finished) {
+        Process.kill();
+        Process.waitForFinished(5000);
+    }
+    End.Crashed = Process.exitStatus() == QProcess::CrashExit;
+    End.ExitCode = Process.exitCode();
+    End.Output = Process.readAllStandardOutput();
+    End.Errors = Process.readAllStandardError();
+    return End;
+}

@@ -176,20 +176,15 @@ protected:
             Arguments.append(QString::fromStdString(Step));
         std::unique_ptr<QProcess> Started =
             StartRobot(Options.Program, Home.Path(), Arguments, Options.Unprivileged);
-        QProcess& Process = *Started;
+        TRobotEnd End = FinishRobot(*Started);
 
         TRun Run;
-        Run.Finished = Process.waitForFinished(60000);
-        if (!Run.Finished) {
-            Process.kill();
-            Process.waitForFinished(5000);
-        }
-        Run.Crashed = Process.exitStatus() == QProcess::CrashExit;
-        Run.ExitCode = Process.exitCode();
-        QByteArray Output = Process.readAllStandardOutput();
-        Run.Output = Output.toStdString();
-        Run.Errors = Process.readAllStandardError().toStdString();
-        for (const QByteArray& Line : Output.split('\n')) {
+        Run.Finished = End.Finished;
+        Run.Crashed = End.Crashed;
+        Run.ExitCode = End.ExitCode;
+        Run.Output = End.Output.toStdString();
+        Run.Errors = End.Errors.toStdString();
+        for (const QByteArray& Line : End.Output.split('\n')) {
             if (Line.isEmpty())
                 continue;
             QJsonDocument Document = QJsonDocument::fromJson(Line);

@@ -201,11 +201,7 @@ TEST_F(SetupE2e, TwoRunsLeaveMarkerAsBefore)
 {
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
-        RemoveTree(Folder);
-        ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-        if (Present) {
-            ASSERT_TRUE(MakeFile(Marker));
-        }
+        ASSERT_TRUE(MakeMarkerFolder(Present));
         ExpectCompletion(Start(), L"Setup");
         ExpectCompletion(Start(), L"Setup");
         EXPECT_EQ(Exists(Marker), Present);

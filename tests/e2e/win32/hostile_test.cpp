@@ -362,11 +362,7 @@ TEST_F(Hostile, EightAtOnce)
         {Completed, true}, {L"I/O error 32.", true}, {AccessDenied, true}};
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
-        RemoveTree(Folder);
-        ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-        if (Present) {
-            ASSERT_TRUE(MakeFile(Marker));
-        }
+        ASSERT_TRUE(MakeMarkerFolder(Present));
         std::vector<std::unique_ptr<TProgram>> Programs;
         for (int I = 0; I < 8; ++I) {
             Programs.push_back(std::make_unique<TProgram>(WindowsPath(SETUP_EXE)));

@@ -52,3 +52,9 @@ void RemoveTree(const std::wstring& Path)
         SetFileAttributesW(It->path().c_str(), FILE_ATTRIBUTE_NORMAL);
     fs::remove_all(Path, Ignored);
 }
+
+bool MakeMarkerFolder(bool WithMarker)
+{
+    RemoveTree(Folder);
+    return CreateDirectoryW(Folder.c_str(), nullptr) && (!WithMarker || MakeFile(Marker));
+}

@@ -21,3 +21,5 @@ bool Exists(const std::wstring& Path);
 [[nodiscard]] bool MakeFile(const std::wstring& Path, const char* Content = "");
 // Removes the folder or file and everything below it, read-only or not.
 void RemoveTree(const std::wstring& Path);
+// C:\RilHoKet4 made anew, empty or holding an empty marker; false when it cannot be.
+[[nodiscard]] bool MakeMarkerFolder(bool WithMarker);
