@@ -3,20 +3,30 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
-#include <thread>
+#include <stdexcept>
 
-// A thread of its own watches the test's thread for dialog windows.
-struct TBoxAnswerer::TImpl
+namespace {
+
+// What the watching thread shares with the test's thread.
+struct TWatch
 {
     DWORD Thread = GetCurrentThreadId();
     std::atomic<bool> Stop{false};
-    mutable std::mutex Lock;
+    mutable SRWLOCK Lock = SRWLOCK_INIT;
     std::vector<TBox> Boxes;
-    std::thread Watcher;
 };
 
-namespace {
+class TLocked
+{
+public:
+    explicit TLocked(SRWLOCK& Lock) : Lock(Lock) { AcquireSRWLockExclusive(&Lock); }
+    TLocked(const TLocked&) = delete;
+    TLocked& operator=(const TLocked&) = delete;
+    ~TLocked() { ReleaseSRWLockExclusive(&Lock); }
+
+private:
+    SRWLOCK& Lock;
+};
 
 String TextOf(HWND Window)
 {
@@ -91,41 +101,55 @@ BOOL CALLBACK CountEnabled(HWND Window, LPARAM Data)
     return TRUE;
 }
 
+DWORD WINAPI Watch(void* Data)
+{
+    auto* Impl = static_cast<TWatch*>(Data);
+    while (!Impl->Stop) {
+        TFound Found;
+        EnumThreadWindows(Impl->Thread, FindBox, reinterpret_cast<LPARAM>(&Found));
+        if (Found.Ok) {
+            TCount Count{Found.Window};
+            EnumThreadWindows(Impl->Thread, CountEnabled, reinterpret_cast<LPARAM>(&Count));
+            Found.Box.EnabledOthers = Count.Enabled;
+            {
+                TLocked Guard(Impl->Lock);
+                Impl->Boxes.push_back(Found.Box);
+            }
+            PostMessageW(Found.Window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(Found.Ok));
+            // The box goes before it is looked for again.
+            for (int i = 0; i < 200 && IsWindow(Found.Ok); ++i)
+                Sleep(10);
+        }
+        Sleep(20);
+    }
+    return 0;
+}
+
 } // namespace
+
+// A thread of its own watches the test's thread for dialog windows.
+struct TBoxAnswerer::TImpl : TWatch
+{
+    HANDLE Watcher = nullptr;
+};
 
 TBoxAnswerer::TBoxAnswerer() : Impl(std::make_unique<TImpl>())
 {
-    Impl->Watcher = std::thread([Impl = Impl.get()] {
-        while (!Impl->Stop) {
-            TFound Found;
-            EnumThreadWindows(Impl->Thread, FindBox, reinterpret_cast<LPARAM>(&Found));
-            if (Found.Ok) {
-                TCount Count{Found.Window};
-                EnumThreadWindows(Impl->Thread, CountEnabled, reinterpret_cast<LPARAM>(&Count));
-                Found.Box.EnabledOthers = Count.Enabled;
-                {
-                    std::lock_guard<std::mutex> Guard(Impl->Lock);
-                    Impl->Boxes.push_back(Found.Box);
-                }
-                PostMessageW(Found.Window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(Found.Ok));
-                // The box goes before it is looked for again.
-                for (int i = 0; i < 200 && IsWindow(Found.Ok); ++i)
-                    Sleep(10);
-            }
-            Sleep(20);
-        }
-    });
+    Impl->Watcher = CreateThread(nullptr, 0, Watch, static_cast<TWatch*>(Impl.get()), 0, nullptr);
+    if (!Impl->Watcher)
+        throw std::runtime_error("no thread for answering boxes");
 }
 
 TBoxAnswerer::~TBoxAnswerer()
 {
     Impl->Stop = true;
-    Impl->Watcher.join();
+    WaitForSingleObject(Impl->Watcher, INFINITE);
+    CloseHandle(Impl->Watcher);
 }
 
 std::vector<TBox> TBoxAnswerer::Boxes() const
 {
-    std::lock_guard<std::mutex> Guard(Impl->Lock);
+    TLocked Guard(Impl->Lock);
     return Impl->Boxes;
 }
