@@ -1,5 +1,6 @@
 #include "../sysutils.h"
 
+#include "nativepath.h"
 #include "oserror.h"
 
 #include <cerrno>
@@ -12,12 +13,12 @@
 bool FileExists(const String& FileName)
 {
     struct stat St;
-    return stat(ToUtf8(FileName).c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
+    return stat(TNativePath(FileName).c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
 }
 
 bool DeleteFile(const String& FileName)
 {
-    return unlink(ToUtf8(FileName).c_str()) == 0;
+    return unlink(TNativePath(FileName).c_str()) == 0;
 }
 
 int GetLastOSError()

@@ -1,5 +1,6 @@
 #include "../textfile.h"
 
+#include "nativepath.h"
 #include "oserror.h"
 
 #include <cerrno>
@@ -10,8 +11,8 @@ void RewritText(TextFile& F)
 {
     // A link at the path is never followed: whoever can write into the folder could otherwise
     // have the file created, or truncated, wherever the link points.
-    int Fd =
-        open(ToUtf8(F.Name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int Fd = open(TNativePath(F.Name).c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (Fd < 0) {
         SetInOutRes(OSErrorCode(errno));
         return;

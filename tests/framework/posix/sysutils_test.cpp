@@ -96,6 +96,33 @@ TEST_F(PosixFiles, RewriteCreatesOrTruncatesToNothing)
     EXPECT_EQ(St.st_mode & 0777, 0666 & ~Mask) << "an ordinary file, as the user's mask says";
 }
 
+TEST_F(PosixFiles, EveryRoutineReachesTheFileOfExactlyThatName)
+{
+    // Names beyond ASCII, and paths short and long enough to be converted in different ways.
+    fs::create_directories(At("deep") / std::string(200, 'd') / std::string(200, 'e'));
+    const std::u8string Names[] = {
+        u8"plain",
+        u8"Upgrade dokončeno",
+        u8"Обновление",
+        u8"\U0001F600 outside the basic plane",
+        u8"deep/" + std::u8string(200, u8'd') + u8"/" + std::u8string(200, u8'e') + u8"/plain",
+        u8"deep/" + std::u8string(200, u8'd') + u8"/" + std::u8string(200, u8'e') + u8"/už",
+    };
+    for (const std::u8string& Name : Names) {
+        fs::path File = Dir.Path() / fs::path(Name);
+        String Path = File.u16string();
+        const char* Shown = reinterpret_cast<const char*>(Name.c_str());
+        EXPECT_FALSE(FileExists(Path)) << Shown;
+        EXPECT_EQ(Rewrite(File), 0) << Shown;
+        EXPECT_TRUE(fs::is_regular_file(File)) << Shown;
+        EXPECT_TRUE(FileExists(Path)) << Shown;
+        EXPECT_TRUE(DeleteFile(Path)) << Shown;
+        EXPECT_FALSE(fs::exists(File)) << Shown;
+    }
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(Dir.Path()), {}), 3)
+        << "nothing left but the folders";
+}
+
 TEST_F(PosixFiles, RewriteFailuresGiveTheRuntimesCodes)
 {
     fs::create_directory(At("folder"));
