@@ -2,15 +2,15 @@
 
 TNativePath::TNativePath(std::u16string_view Path)
 {
-    // Two plain passes over the text, which the compiler turns into vector code: is it all
-    // ASCII, then the narrowing copy.
+    // One plain pass, which the compiler turns into vector code: narrow every unit, and note
+    // whether any was beyond ASCII.
     if (Path.size() < sizeof(Short)) {
         char16_t Bits = 0;
-        for (char16_t c : Path)
-            Bits |= c;
+        for (size_t i = 0; i < Path.size(); ++i) {
+            Bits |= Path[i];
+            Short[i] = char(Path[i]);
+        }
         if (Bits < 0x80) {
-            for (size_t i = 0; i < Path.size(); ++i)
-                Short[i] = char(Path[i]);
             Short[Path.size()] = '\0';
             Narrowed = true;
             return;
