@@ -1,16 +1,10 @@
 // The upgrade step alone, as the program does it, N times on one path:
 //   bench_toggle_framework PATH N
-// Counted with callgrind, from the entry of RunToggles to its return.
 #include "Unit1.h"
+#include "count.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-extern "C" __attribute__((noinline)) void RunToggles(const String& Path, int N)
-{
-    for (int I = 0; I < N; ++I)
-        PrepniZnacku(Path);
-}
 
 int main(int Argc, char** Argv)
 {
@@ -20,7 +14,11 @@ int main(int Argc, char** Argv)
     int N = atoi(Argv[2]);
     bool Before = FileExists(Path);
     try {
-        RunToggles(Path, N);
+        Counted([&] {
+            for (int I = 0; I < N; ++I)
+                PrepniZnacku(Path);
+            return true;
+        });
     } catch (const Exception& E) {
         fprintf(stderr, "%s\n", E.what());
         return 1;

@@ -4,7 +4,7 @@
 // modally until OK. Setup.exe shows that box, not MessageBoxW, where the common controls are
 // older than 6, as in Wine 8; the reference takes the same path so that the two are compared
 // on the same work.
-#include <windows.h>
+#include "flip.h"
 
 #include <algorithm>
 
@@ -24,21 +24,11 @@ LRESULT CALLBACK BoxProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
     return DefWindowProcW(Window, Message, W, L);
 }
 
-bool Flip()
-{
-    DWORD Attributes = GetFileAttributesW(Marker);
-    if (Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return DeleteFileW(Marker);
-    HANDLE File = CreateFileW(Marker, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    return File != INVALID_HANDLE_VALUE && CloseHandle(File);
-}
-
 } // namespace
 
 int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int)
 {
-    if (!Flip())
+    if (!Flip(Marker))
         return 1;
 
     WNDCLASSEXW Class = {sizeof(Class)};
