@@ -388,16 +388,19 @@ TEST_F(Hostile, EightAtOnce)
 // told to prefer them to its own (native first) for this copy, as Windows would take them.
 // The program's imports are not among the names told so: Wine starts every process with its
 // own kernel32, user32, gdi32 and msvcrt only when they are builtin, and Windows never takes
-// them from beside a program (they are known DLLs); they are planted all the same.
-// Of the names loaded later, version (imported by Wine's gdi32) and imm32 (loaded by Wine's
-// user32) come in with Wine's own libraries before any code of the program runs; on Windows
-// gdi32 does not import version.dll and imm32 is a known DLL. So Wine keeps its own for those
-// two in the run of Setup.exe, and the control shows with version.dll what a planted library
-// does to a program that loads it by name.
+// them from beside a program (they are known DLLs); they are planted all the same. The names
+// loaded later include two that the C runtime linked into the program names: advapi32 (where
+// msvcrt has no rand_s) and libgcc_s_dw2-1 (taken by the start-up code when already loaded).
+// Of the names loaded later, version (imported by Wine's gdi32), imm32 (loaded by Wine's
+// user32) and advapi32 (imported by Wine's own libraries) come in with Wine before any code of
+// the program runs; on Windows gdi32 does not import version.dll, and imm32 and advapi32 are
+// known DLLs. So Wine keeps its own for those three in the run of Setup.exe, and the control
+// shows with version.dll what a planted library does to a program that loads it by name.
 const wchar_t* const Imports[] = {L"kernel32", L"user32", L"gdi32", L"msvcrt"};
-const wchar_t* const LoadedLater[] = {L"comctl32", L"uxtheme",   L"version", L"dwmapi",
-                                      L"winmm",    L"cryptbase", L"imm32",   L"shcore"};
-const wchar_t* const LoadedByWineItself[] = {L"version", L"imm32"};
+const wchar_t* const LoadedLater[] = {L"comctl32", L"uxtheme",       L"version", L"dwmapi",
+                                      L"winmm",    L"cryptbase",     L"imm32",   L"shcore",
+                                      L"advapi32", L"libgcc_s_dw2-1"};
+const wchar_t* const LoadedByWineItself[] = {L"version", L"imm32", L"advapi32"};
 
 const std::wstring PlantRoot = L"C:\\hostile-plant";
 const std::wstring AppFolder = PlantRoot + L"\\app";
