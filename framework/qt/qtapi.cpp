@@ -9,6 +9,8 @@ QIcon IconResource(const std::string& Name)
     QIcon Icon;
     for (int i = 0; i < Reader.imageCount(); ++i) {
         Reader.jumpToImage(i);
+        if (Reader.size().width() > LargestWindowIcon)
+            continue; // read from the icon's directory, so the picture is never decoded
         QImage Image = Reader.read();
         if (!Image.isNull())
             Icon.addPixmap(QPixmap::fromImage(Image));

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -43,6 +44,19 @@ void OnWatchdog(int)
     static const char Line[] = "{\"event\":\"timeout\"}\n";
     (void)!write(STDOUT_FILENO, Line, sizeof Line - 1);
     _exit(3);
+}
+
+// The sizes an icon has pictures for, smallest first.
+QJsonArray SizesOf(const QIcon& Icon)
+{
+    QList<int> Widths;
+    for (QSize Size : Icon.availableSizes())
+        Widths.append(Size.width());
+    std::sort(Widths.begin(), Widths.end());
+    QJsonArray Sizes;
+    for (int Width : Widths)
+        Sizes.append(Width);
+    return Sizes;
 }
 
 QString IconName(QMessageBox::Icon Icon)
@@ -198,6 +212,9 @@ private:
             QWidget* Window = Windows.front();
             Event["title"] = Window->windowTitle();
             Event["visible"] = Window->isVisible();
+            Event["iconSizes"] = SizesOf(Window->windowIcon());
+            Event["applicationIconSizes"] = SizesOf(QApplication::windowIcon());
+            Event["desktopEntry"] = QGuiApplication::desktopFileName();
             Event["clientWidth"] = Window->width();
             Event["clientHeight"] = Window->height();
             QJsonArray Buttons;

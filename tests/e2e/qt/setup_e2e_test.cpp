@@ -200,6 +200,11 @@ protected:
         EXPECT_EQ(Window["windows"].toInt(), 1);
         EXPECT_TRUE(Window["visible"].toBool());
         EXPECT_EQ(Utf8(Window["title"]), "Quarbo TEST");
+        // The window's icon and, for the boxes, the application's: the sizes a window manager
+        // draws; larger pictures come from the icon theme through the desktop entry.
+        EXPECT_EQ(Window["iconSizes"].toArray(), (QJsonArray{16, 32, 48}));
+        EXPECT_EQ(Window["applicationIconSizes"].toArray(), (QJsonArray{16, 24, 32, 48}));
+        EXPECT_EQ(Utf8(Window["desktopEntry"]), "setup");
         EXPECT_EQ(Window["clientWidth"].toInt(), 248);
         EXPECT_EQ(Window["clientHeight"].toInt(), 99);
         QJsonArray Buttons = Window["buttons"].toArray();
