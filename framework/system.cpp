@@ -2,15 +2,9 @@
 
 std::string ToUtf8(std::u16string_view Text)
 {
-    // Paths are mostly ASCII: that part is copied as it is.
-    size_t Ascii = 0;
-    while (Ascii < Text.size() && Text[Ascii] < 0x80)
-        ++Ascii;
-    std::string Out(Text.begin(), Text.begin() + Ascii);
-    if (Ascii == Text.size())
-        return Out;
-    Out.reserve(Text.size() + (Text.size() - Ascii) * 2);
-    for (size_t i = Ascii; i < Text.size(); ++i) {
+    std::string Out;
+    Out.reserve(Text.size());
+    for (size_t i = 0; i < Text.size(); ++i) {
         char32_t c = Text[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
             Text[i + 1] < 0xE000) {

@@ -105,7 +105,7 @@ void TApplication::Initialize()
     FHandle = QApplication::instance();
     QApplication::setQuitOnLastWindowClosed(false); // the main form's closing ends the program
     QApplication::setWindowIcon(IconResource("MAINICON"));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntry));
+    QGuiApplication::setDesktopFileName(QStringLiteral("setup")); // packaging/setup.desktop
 }
 
 void TApplication::DestroyHandle()

@@ -3,6 +3,10 @@
 #include <QImageReader>
 #include <QPixmap>
 
+namespace {
+constexpr int LargestWindowIcon = 48;
+}
+
 QIcon IconResource(const std::string& Name)
 {
     QImageReader Reader(QStringLiteral(":/") + QString::fromStdString(Name), "ico");

@@ -28,8 +28,4 @@ QWidget* DialogOwner();
 // sizes a window manager draws (up to 48 pixels square). The larger pictures stay undecoded
 // (the 256-pixel one alone would be most of the start-up's icon work); desktops take those
 // from the icon theme, through the desktop entry the application names.
-constexpr int LargestWindowIcon = 48;
 QIcon IconResource(const std::string& Name);
-
-// The name of the program's desktop entry (packaging/setup.desktop).
-inline const char DesktopEntry[] = "setup";

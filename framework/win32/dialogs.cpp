@@ -14,26 +14,14 @@ bool UseLatestCommonDialogs = true;
 
 namespace {
 
-template <class F> F Function(HMODULE Library, const char* Name)
-{
-    return Library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(Library, Name)))
-                   : nullptr;
-}
-
 using TTaskDialogIndirect = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-
-HMODULE CommonControls()
-{
-    static const HMODULE Library = SystemLibrary(L"comctl32.dll");
-    return Library;
-}
 
 // The major version of the common controls in use, read once.
 DWORD CommonControlsVersion()
 {
     static const DWORD Major = [] {
         using TDllGetVersion = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
-        auto GetVersion = Function<TDllGetVersion>(CommonControls(), "DllGetVersion");
+        auto GetVersion = LibraryFunction<TDllGetVersion>(CommonControls(), "DllGetVersion");
         DLLVERSIONINFO Version = {sizeof(Version)};
         return GetVersion && SUCCEEDED(GetVersion(&Version)) ? Version.dwMajorVersion : 0;
     }();
@@ -42,14 +30,13 @@ DWORD CommonControlsVersion()
 
 TTaskDialogIndirect TaskDialogFunction()
 {
-    return Function<TTaskDialogIndirect>(CommonControls(), "TaskDialogIndirect");
+    return LibraryFunction<TTaskDialogIndirect>(CommonControls(), "TaskDialogIndirect");
 }
 
 bool VisualStyleInUse()
 {
-    HMODULE Theme = SystemLibrary(L"uxtheme.dll");
-    auto IsThemeActive = Function<BOOL(WINAPI*)()>(Theme, "IsThemeActive");
-    auto IsAppThemed = Function<BOOL(WINAPI*)()>(Theme, "IsAppThemed");
+    auto IsThemeActive = LibraryFunction<BOOL(WINAPI*)()>(ThemeLibrary(), "IsThemeActive");
+    auto IsAppThemed = LibraryFunction<BOOL(WINAPI*)()>(ThemeLibrary(), "IsAppThemed");
     return IsThemeActive && IsAppThemed && IsThemeActive() && IsAppThemed();
 }
 

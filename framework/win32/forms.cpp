@@ -270,17 +270,12 @@ void TForm::Show()
 
 void TApplication::Initialize()
 {
-    // Themed controls and the newer dialogs, from the system's common controls. The theme
-    // library they load by name themselves goes first, so that it too comes from the system
-    // folder and not from wherever the program was started.
-    SystemLibrary(L"uxtheme.dll");
-    if (HMODULE Controls = SystemLibrary(L"comctl32.dll")) {
-        using TInit = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-        auto Init = reinterpret_cast<TInit>(
-            reinterpret_cast<void*>(GetProcAddress(Controls, "InitCommonControlsEx")));
+    // Themed controls and the newer dialogs, from the system's common controls (with the theme
+    // library before them, both from the system folder).
+    using TInit = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    if (auto Init = LibraryFunction<TInit>(CommonControls(), "InitCommonControlsEx")) {
         INITCOMMONCONTROLSEX Classes = {sizeof(Classes), ICC_STANDARD_CLASSES};
-        if (Init)
-            Init(&Classes);
+        Init(&Classes);
     }
     if (FHandle)
         return;

@@ -11,9 +11,8 @@ namespace {
 // beside the executable or in the current folder never runs. Done before anything loads one.
 bool RestrictLibrarySearch()
 {
-    using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
-    auto SetDefault = reinterpret_cast<TSetDefaultDllDirectories>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    auto SetDefault = LibraryFunction<BOOL(WINAPI*)(DWORD)>(GetModuleHandleW(L"kernel32.dll"),
+                                                            "SetDefaultDllDirectories");
     SetDllDirectoryW(L"");
     return SetDefault && SetDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
 }
@@ -22,8 +21,7 @@ const bool LibrarySearchRestricted = RestrictLibrarySearch();
 
 template <class F> F User32Function(const char* Name)
 {
-    return reinterpret_cast<F>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), Name)));
+    return LibraryFunction<F>(GetModuleHandleW(L"user32.dll"), Name);
 }
 
 } // namespace
@@ -46,6 +44,19 @@ HINSTANCE Instance()
 HMODULE SystemLibrary(const wchar_t* Name)
 {
     return LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+}
+
+HMODULE ThemeLibrary()
+{
+    static const HMODULE Library = SystemLibrary(L"uxtheme.dll");
+    return Library;
+}
+
+HMODULE CommonControls()
+{
+    ThemeLibrary();
+    static const HMODULE Library = SystemLibrary(L"comctl32.dll");
+    return Library;
 }
 
 UINT WindowDpi(HWND Window)

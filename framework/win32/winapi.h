@@ -26,6 +26,19 @@ HINSTANCE Instance();
 // A library of the system's, from the system folder only.
 HMODULE SystemLibrary(const wchar_t* Name);
 
+// The system's theme library and common controls, each loaded once. The theme library comes
+// first: the common controls load it by name themselves, and so take this one.
+HMODULE ThemeLibrary();
+HMODULE CommonControls();
+
+// A function of a library, looked up at run time: null where the library or the function is
+// missing (an older Windows).
+template <class F> F LibraryFunction(HMODULE Library, const char* Name)
+{
+    return Library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(Library, Name)))
+                   : nullptr;
+}
+
 // The resolution a window is drawn at; the system's when the platform has no per-window one.
 UINT WindowDpi(HWND Window);
 // A length of the design, at the resolution Dpi.
