@@ -18,7 +18,8 @@ template <class TBody> auto Counted(TBody Body)
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_STOP_INSTRUMENTATION;
     auto End = std::chrono::steady_clock::now();
-    printf("%lld\n", static_cast<long long>(
-                         std::chrono::duration_cast<std::chrono::nanoseconds>(End - Start).count()));
+    printf("%lld\n",
+           static_cast<long long>(
+               std::chrono::duration_cast<std::chrono::nanoseconds>(End - Start).count()));
     return Result;
 }

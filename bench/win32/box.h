@@ -57,10 +57,9 @@ inline bool ShowBox(HINSTANCE Instance, const wchar_t* Caption, const wchar_t* T
     int Width = Outer.right - Outer.left, Height = Outer.bottom - Outer.top;
     RECT Work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
-    HWND Box = CreateWindowExW(WS_EX_DLGMODALFRAME, L"BareBox", Caption, Style,
-                               (Work.left + Work.right - Width) / 2,
-                               (Work.top + Work.bottom - Height) / 2, Width, Height, nullptr,
-                               nullptr, Instance, nullptr);
+    HWND Box = CreateWindowExW(
+        WS_EX_DLGMODALFRAME, L"BareBox", Caption, Style, (Work.left + Work.right - Width) / 2,
+        (Work.top + Work.bottom - Height) / 2, Width, Height, nullptr, nullptr, Instance, nullptr);
     if (!Box) {
         DeleteObject(Font);
         return false;

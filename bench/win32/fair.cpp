@@ -28,15 +28,14 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int)
     Class.lpszClassName = L"FairForm";
     RegisterClassExW(&Class);
     DWORD Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    HWND Form = CreateWindowExW(WS_EX_APPWINDOW, L"FairForm", L"Quarbo TEST", Style,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                nullptr, nullptr, Instance, nullptr);
+    HWND Form = CreateWindowExW(WS_EX_APPWINDOW, L"FairForm", L"Quarbo TEST", Style, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                Instance, nullptr);
     if (!Form)
         return 1;
-    HWND Button =
-        CreateWindowExW(0, L"Button", L"Setup", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                        18, 24, 75, 25, Form, reinterpret_cast<HMENU>(INT_PTR(100)), Instance,
-                        nullptr);
+    HWND Button = CreateWindowExW(
+        0, L"Button", L"Setup", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 18, 24, 75, 25,
+        Form, reinterpret_cast<HMENU>(INT_PTR(100)), Instance, nullptr);
     HFONT Font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
@@ -52,12 +51,12 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int)
         return 1;
     PostQuitMessage(0);
 
-    HICON Big = static_cast<HICON>(LoadImageW(Instance, L"UNIT1", IMAGE_ICON,
-                                              GetSystemMetrics(SM_CXICON),
-                                              GetSystemMetrics(SM_CYICON), 0));
-    HICON Small = static_cast<HICON>(LoadImageW(Instance, L"UNIT1", IMAGE_ICON,
-                                                GetSystemMetrics(SM_CXSMICON),
-                                                GetSystemMetrics(SM_CYSMICON), 0));
+    HICON Big =
+        static_cast<HICON>(LoadImageW(Instance, L"UNIT1", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                      GetSystemMetrics(SM_CYICON), 0));
+    HICON Small =
+        static_cast<HICON>(LoadImageW(Instance, L"UNIT1", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                      GetSystemMetrics(SM_CYSMICON), 0));
     SendMessageW(Form, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Big));
     SendMessageW(Form, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small));
     ShowWindow(Form, SW_SHOWNORMAL);
