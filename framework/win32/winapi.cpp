@@ -9,20 +9,14 @@ namespace {
 
 // Only the system folder is searched for the libraries the program loads: a library planted
 // beside the executable or in the current folder never runs. Done before anything loads one.
-bool RestrictLibrarySearch()
+void RestrictLibrarySearch()
 {
-    auto SetDefault = LibraryFunction<BOOL(WINAPI*)(DWORD)>(GetModuleHandleW(L"kernel32.dll"),
-                                                            "SetDefaultDllDirectories");
     SetDllDirectoryW(L"");
-    return SetDefault && SetDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    if (auto SetDefault = SystemFunctions().SetDefaultDllDirectories)
+        SetDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
 }
 
-const bool LibrarySearchRestricted = RestrictLibrarySearch();
-
-template <class F> F User32Function(const char* Name)
-{
-    return LibraryFunction<F>(GetModuleHandleW(L"user32.dll"), Name);
-}
+const bool LibrarySearchRestricted = (RestrictLibrarySearch(), true);
 
 } // namespace
 
@@ -41,9 +35,36 @@ HINSTANCE Instance()
     return GetModuleHandleW(nullptr);
 }
 
+TSystemFunctions& SystemFunctions()
+{
+    static TSystemFunctions Functions = [] {
+        HMODULE Kernel = GetModuleHandleW(L"kernel32.dll"), User = GetModuleHandleW(L"user32.dll");
+        TSystemFunctions F = {};
+        F.LoadLibraryExW = ::LoadLibraryExW;
+        F.SetDefaultDllDirectories = LibraryFunction<decltype(F.SetDefaultDllDirectories)>(
+            Kernel, "SetDefaultDllDirectories");
+        F.GetDpiForWindow = LibraryFunction<decltype(F.GetDpiForWindow)>(User, "GetDpiForWindow");
+        F.AdjustWindowRectExForDpi = LibraryFunction<decltype(F.AdjustWindowRectExForDpi)>(
+            User, "AdjustWindowRectExForDpi");
+        F.GetSystemMetricsForDpi =
+            LibraryFunction<decltype(F.GetSystemMetricsForDpi)>(User, "GetSystemMetricsForDpi");
+        F.SystemParametersInfoForDpi = LibraryFunction<decltype(F.SystemParametersInfoForDpi)>(
+            User, "SystemParametersInfoForDpi");
+        return F;
+    }();
+    return Functions;
+}
+
 HMODULE SystemLibrary(const wchar_t* Name)
 {
-    return LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    return SystemFunctions().LoadLibraryExW(Name, nullptr,
+                                            0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+}
+
+decltype(TSystemFunctions::GetDpiForMonitor) MonitorDpiFunction()
+{
+    return LibraryFunction<decltype(TSystemFunctions::GetDpiForMonitor)>(
+        SystemLibrary(L"shcore.dll"), "GetDpiForMonitor");
 }
 
 HMODULE ThemeLibrary()
@@ -61,9 +82,8 @@ HMODULE CommonControls()
 
 UINT WindowDpi(HWND Window)
 {
-    static auto GetDpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
-    if (GetDpiForWindow && Window)
-        if (UINT Dpi = GetDpiForWindow(Window))
+    if (SystemFunctions().GetDpiForWindow && Window)
+        if (UINT Dpi = SystemFunctions().GetDpiForWindow(Window))
             return Dpi;
     HDC Screen = GetDC(nullptr);
     UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
@@ -78,16 +98,23 @@ int ScaleToDpi(int Length, UINT Dpi, int DesignDpi)
 
 void AdjustWindowRectForDpi(RECT* Rect, DWORD Style, DWORD ExStyle, UINT Dpi)
 {
-    static auto ForDpi =
-        User32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    auto ForDpi = SystemFunctions().AdjustWindowRectExForDpi;
     if (!ForDpi || !ForDpi(Rect, Style, FALSE, ExStyle, Dpi))
         AdjustWindowRectEx(Rect, Style, FALSE, ExStyle);
 }
 
 int SystemMetricForDpi(int Index, UINT Dpi)
 {
-    static auto ForDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    auto ForDpi = SystemFunctions().GetSystemMetricsForDpi;
     return ForDpi ? ForDpi(Index, Dpi) : GetSystemMetrics(Index);
+}
+
+LOGFONTW MessageFont(UINT Dpi)
+{
+    NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0);
+    Metrics.lfMessageFont.lfHeight = -ScaleToDpi(12, Dpi, 96);
+    return Metrics.lfMessageFont;
 }
 
 void PlaceControl(TControl& Control)
