@@ -156,7 +156,7 @@ void ShowMessageForm(const String& Msg, int X, int Y)
     int ClientWidth = std::max<int>(Text.right, ButtonWidth) + 2 * Margin;
     int ClientHeight = Text.bottom + ButtonHeight + 3 * Margin;
 
-    DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU; // the frame: WS_EX_DLGMODALFRAME
     RECT Outer = {0, 0, ClientWidth, ClientHeight};
     AdjustWindowRectForDpi(&Outer, Style, WS_EX_DLGMODALFRAME, Dpi);
     int Width = Outer.right - Outer.left, Height = Outer.bottom - Outer.top;
@@ -204,7 +204,9 @@ void ShowMessageForm(const String& Msg, int X, int Y)
         EnableWindow(Window, TRUE);
     DestroyWindow(Form.Window);
     DeleteObject(Form.Font);
-    if (Owner)
+    // Back to the owner, when it is a window the user sees: the application's hidden window
+    // must not become the active one.
+    if (Owner && IsWindowVisible(Owner))
         SetActiveWindow(Owner);
     if (Quit)
         PostQuitMessage(int(Message.wParam)); // the loop around the box still has to end
@@ -224,10 +226,10 @@ bool TaskDialogChosen(const TBoxFacts& Facts)
 void ShowBox(const TBoxFacts& Facts, TTaskDialogIndirect TaskDialog, const String& Msg, int X,
              int Y)
 {
-    if (TaskDialogChosen(Facts))
-        ShowTaskDialog(TaskDialog, Msg, X, Y);
-    else
-        ShowMessageForm(Msg, X, Y);
+    // A task dialog that fails has shown nothing: the message still has to be seen.
+    if (TaskDialogChosen(Facts) && SUCCEEDED(ShowTaskDialog(TaskDialog, Msg, X, Y)))
+        return;
+    ShowMessageForm(Msg, X, Y);
 }
 
 void ShowMessagePos(const String& Msg, int X, int Y)

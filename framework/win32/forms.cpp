@@ -2,7 +2,7 @@
 
 #include "winapi.h"
 
-#include <commctrl.h>
+#include <memory>
 
 namespace {
 
@@ -10,6 +10,7 @@ namespace {
 struct TFormWindow
 {
     TForm* Form;
+    UINT Dpi = 96; // the resolution the window is laid out for
     HFONT Font = nullptr;
     HICON BigIcon = nullptr, SmallIcon = nullptr;
     UINT IconDpi = 0; // the resolution of the icons; 0 before the first showing
@@ -40,7 +41,7 @@ DWORD FormStyle()
 void LoadIcons(TFormWindow& State, HWND Window)
 {
     const TForm& Form = *State.Form;
-    UINT Dpi = WindowDpi(Window);
+    UINT Dpi = State.Dpi;
     State.IconDpi = Dpi;
     if (Form.Icon.empty())
         return;
@@ -60,11 +61,12 @@ void LoadIcons(TFormWindow& State, HWND Window)
         DestroyIcon(OldSmall);
 }
 
-// Font, icons, size and controls, for the resolution the window is at now.
-void ApplyDpi(TFormWindow& State, HWND Window, const RECT* Suggested)
+// Font, icons, size and controls, for the resolution Dpi; in the rectangle Windows suggests
+// for it when it has one.
+void ApplyDpi(TFormWindow& State, HWND Window, UINT Dpi, const RECT* Suggested)
 {
     TForm& Form = *State.Form;
-    UINT Dpi = WindowDpi(Window);
+    State.Dpi = Dpi;
 
     HFONT OldFont = State.Font;
     const TFont& F = Form.Font;
@@ -94,17 +96,20 @@ void ApplyDpi(TFormWindow& State, HWND Window, const RECT* Suggested)
         DeleteObject(OldFont);
 }
 
-void OnCommand(HWND Control, WORD Notification)
+// A click of one of the form's own buttons; any other window's is not the form's to take.
+void OnCommand(const TFormWindow& State, HWND Control, WORD Notification)
 {
     if (Notification != BN_CLICKED || !Control)
         return;
-    auto* Button = dynamic_cast<TButton*>(
-        reinterpret_cast<TControl*>(GetWindowLongPtrW(Control, GWLP_USERDATA)));
-    if (Button)
-        GuardedCall(Button, [Button] { Button->Click(); });
+    for (TControl* Child : State.Form->Controls())
+        if (Child->Handle() == Control) {
+            if (auto* Button = dynamic_cast<TButton*>(Child))
+                GuardedCall(Button, [Button] { Button->Click(); });
+            return;
+        }
 }
 
-void OnActivate(TFormWindow& State, HWND Window, WORD How)
+void OnActivate(TFormWindow& State, HWND Window, WORD How, bool Minimized)
 {
     if (How == WA_INACTIVE) {
         State.Focus = GetFocus();
@@ -113,6 +118,8 @@ void OnActivate(TFormWindow& State, HWND Window, WORD How)
         return;
     }
     ActiveForm = State.Form;
+    if (Minimized)
+        return; // the focus goes to a control once the window is restored and activated again
     HWND Focus = State.Focus && IsChild(Window, State.Focus) ? State.Focus : nullptr;
     if (!Focus && !State.Form->Controls().empty())
         Focus = static_cast<HWND>(State.Form->Controls().front()->Handle());
@@ -144,19 +151,23 @@ void OnNcDestroy(TFormWindow* State, HWND Window)
 LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
     if (Message == WM_NCCREATE) {
-        auto* Create = reinterpret_cast<CREATESTRUCTW*>(L);
-        SetWindowLongPtrW(Window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
+        // From here on the window owns its state, and WM_NCDESTROY frees it, whether or not
+        // the creation completes.
+        auto* Pending = static_cast<std::unique_ptr<TFormWindow>*>(
+            reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
+        SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Pending->release()));
     }
     TFormWindow* State = StateOf(Window);
     if (!State)
         return DefWindowProcW(Window, Message, W, L);
     try {
         switch (Message) {
-        case WM_COMMAND: OnCommand(reinterpret_cast<HWND>(L), HIWORD(W)); return 0;
-        case WM_ACTIVATE: OnActivate(*State, Window, LOWORD(W)); return 0;
+        case WM_COMMAND: OnCommand(*State, reinterpret_cast<HWND>(L), HIWORD(W)); return 0;
+        case WM_ACTIVATE: OnActivate(*State, Window, LOWORD(W), HIWORD(W) != 0); return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(State->Font);
-        case WM_DPICHANGED: ApplyDpi(*State, Window, reinterpret_cast<const RECT*>(L)); return 0;
+        case WM_DPICHANGED:
+            ApplyDpi(*State, Window, LOWORD(W), reinterpret_cast<const RECT*>(L));
+            return 0;
         case WM_CLOSE: OnClose(*State, Window); return 0;
         case WM_NCDESTROY: OnNcDestroy(State, Window); break;
         }
@@ -220,6 +231,12 @@ void Dispatch(MSG& Message)
 
 } // namespace
 
+UINT FormDpi(HWND Form)
+{
+    TFormWindow* State = IsFormWindow(Form) ? StateOf(Form) : nullptr;
+    return State ? State->Dpi : WindowDpi(Form);
+}
+
 HWND DialogOwner()
 {
     if (ActiveForm && ActiveForm->Handle())
@@ -237,19 +254,20 @@ void TForm::CreateHandle()
     bool OnTaskBar =
         Application->MainFormOnTaskBar && (!Application->MainForm || Application->MainForm == this);
     HWND Owner = OnTaskBar ? nullptr : static_cast<HWND>(Application->Handle());
-    auto* State = new TFormWindow{this};
+    // Freed here unless the window took it in WM_NCCREATE.
+    auto State = std::make_unique<TFormWindow>(TFormWindow{this});
     HWND Window = CreateWindowExW(OnTaskBar ? WS_EX_APPWINDOW : 0, ClassName.c_str(), W(Caption),
                                   FormStyle(), CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, Owner, nullptr, Instance(), State);
-    if (!Window) {
-        delete State;
+                                  CW_USEDEFAULT, Owner, nullptr, Instance(), &State);
+    if (!Window)
         throw Exception(u"Cannot create the window " + Name);
-    }
     FHandle = Window;
+    TFormWindow& Taken = *StateOf(Window);
+    Taken.Dpi = WindowDpi(Window);
     for (TControl* Control : Controls())
         if (auto* Button = dynamic_cast<TButton*>(Control))
             Button->CreateHandle();
-    ApplyDpi(*State, Window, nullptr);
+    ApplyDpi(Taken, Window, Taken.Dpi, nullptr);
 }
 
 void TForm::DestroyHandle()

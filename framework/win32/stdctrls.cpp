@@ -11,7 +11,6 @@ void TButton::CreateHandle()
         Form, reinterpret_cast<HMENU>(INT_PTR(100 + TabOrder)), Instance(), nullptr);
     if (!Window)
         throw Exception(u"Cannot create the button " + Name);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     FHandle = Window;
     PlaceControl(*this);
 }

@@ -4,6 +4,7 @@
 #include "../forms.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -35,6 +36,40 @@ HINSTANCE Instance()
     return GetModuleHandleW(nullptr);
 }
 
+namespace {
+
+// From the system folder only: through the search flag where the system takes it, else by the
+// library's full path there (Vista and 7 without the 2011 update refuse the flag), never by its
+// bare name.
+HMODULE LoadSystemLibrary(const TSystemFunctions& F, const wchar_t* Name)
+{
+    if (F.SetDefaultDllDirectories)
+        return F.LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    wchar_t Folder[MAX_PATH];
+    UINT Length = GetSystemDirectoryW(Folder, MAX_PATH);
+    if (!Length || Length >= MAX_PATH)
+        return nullptr;
+    std::wstring Path = std::wstring(Folder, Length) + L"\\" + Name;
+    // What the library itself needs is looked for in its own folder first.
+    return F.LoadLibraryExW(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+decltype(TSystemFunctions::GetDpiForMonitor) MonitorDpiFunctionOf(const TSystemFunctions& F)
+{
+    return LibraryFunction<decltype(TSystemFunctions::GetDpiForMonitor)>(
+        LoadSystemLibrary(F, L"shcore.dll"), "GetDpiForMonitor");
+}
+
+UINT SystemDpi()
+{
+    HDC Screen = GetDC(nullptr);
+    UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
+    ReleaseDC(nullptr, Screen);
+    return Dpi ? Dpi : 96;
+}
+
+} // namespace
+
 TSystemFunctions& SystemFunctions()
 {
     static TSystemFunctions Functions = [] {
@@ -44,6 +79,8 @@ TSystemFunctions& SystemFunctions()
         F.SetDefaultDllDirectories = LibraryFunction<decltype(F.SetDefaultDllDirectories)>(
             Kernel, "SetDefaultDllDirectories");
         F.GetDpiForWindow = LibraryFunction<decltype(F.GetDpiForWindow)>(User, "GetDpiForWindow");
+        if (!F.GetDpiForWindow)
+            F.GetDpiForMonitor = MonitorDpiFunctionOf(F);
         F.AdjustWindowRectExForDpi = LibraryFunction<decltype(F.AdjustWindowRectExForDpi)>(
             User, "AdjustWindowRectExForDpi");
         F.GetSystemMetricsForDpi =
@@ -57,14 +94,12 @@ TSystemFunctions& SystemFunctions()
 
 HMODULE SystemLibrary(const wchar_t* Name)
 {
-    return SystemFunctions().LoadLibraryExW(Name, nullptr,
-                                            0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    return LoadSystemLibrary(SystemFunctions(), Name);
 }
 
 decltype(TSystemFunctions::GetDpiForMonitor) MonitorDpiFunction()
 {
-    return LibraryFunction<decltype(TSystemFunctions::GetDpiForMonitor)>(
-        SystemLibrary(L"shcore.dll"), "GetDpiForMonitor");
+    return MonitorDpiFunctionOf(SystemFunctions());
 }
 
 HMODULE ThemeLibrary()
@@ -82,13 +117,19 @@ HMODULE CommonControls()
 
 UINT WindowDpi(HWND Window)
 {
-    if (SystemFunctions().GetDpiForWindow && Window)
-        if (UINT Dpi = SystemFunctions().GetDpiForWindow(Window))
+    const TSystemFunctions& F = SystemFunctions();
+    if (F.GetDpiForWindow && Window)
+        if (UINT Dpi = F.GetDpiForWindow(Window))
             return Dpi;
-    HDC Screen = GetDC(nullptr);
-    UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
-    ReleaseDC(nullptr, Screen);
-    return Dpi ? Dpi : 96;
+    if (F.GetDpiForMonitor) {
+        // A per-monitor aware process is told the system's resolution by the screen's DC.
+        HMONITOR Monitor = Window ? MonitorFromWindow(Window, MONITOR_DEFAULTTONEAREST)
+                                  : MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        UINT X = 0, Y = 0;
+        if (SUCCEEDED(F.GetDpiForMonitor(Monitor, 0 /* MDT_EFFECTIVE_DPI */, &X, &Y)) && Y)
+            return Y;
+    }
+    return SystemDpi();
 }
 
 int ScaleToDpi(int Length, UINT Dpi, int DesignDpi)
@@ -112,8 +153,16 @@ int SystemMetricForDpi(int Index, UINT Dpi)
 LOGFONTW MessageFont(UINT Dpi)
 {
     NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0);
-    Metrics.lfMessageFont.lfHeight = -ScaleToDpi(12, Dpi, 96);
+    auto ForDpi = SystemFunctions().SystemParametersInfoForDpi;
+    if (ForDpi && ForDpi(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0, Dpi))
+        return Metrics.lfMessageFont;
+    // At the system's resolution. Before Vista the structure ends before its last member.
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0)) {
+        Metrics.cbSize = sizeof(Metrics) - sizeof(Metrics.iPaddedBorderWidth);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, Metrics.cbSize, &Metrics, 0);
+    }
+    Metrics.lfMessageFont.lfHeight =
+        ScaleToDpi(Metrics.lfMessageFont.lfHeight, Dpi, int(SystemDpi()));
     return Metrics.lfMessageFont;
 }
 
@@ -123,7 +172,7 @@ void PlaceControl(TControl& Control)
     if (!Window || !Control.Parent)
         return;
     HWND Form = static_cast<HWND>(Control.Parent->Handle());
-    UINT Dpi = WindowDpi(Form);
+    UINT Dpi = FormDpi(Form);
     int Ppi = Control.Parent->PixelsPerInch;
     SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
                  ScaleToDpi(Control.Top, Dpi, Ppi), ScaleToDpi(Control.Width, Dpi, Ppi),

@@ -74,7 +74,9 @@ int SystemMetricForDpi(int Index, UINT Dpi);
 // The system's font for the text of message boxes, at Dpi.
 LOGFONTW MessageFont(UINT Dpi);
 
-// Places a control on its form at the form's current resolution, in the form's font.
+// The resolution a form's window is laid out for: the last one Windows announced to it.
+UINT FormDpi(HWND Form);
+// Places a control on its form at the form's resolution, in the form's font.
 void PlaceControl(TControl& Control);
 
 // The window a dialog of the application belongs to: the active form's, else the thread's

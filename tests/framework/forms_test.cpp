@@ -70,6 +70,8 @@ protected:
     void SetUp() override
     {
         Application->Initialize();
+        // Each test's first form is the main one, whichever tests ran before it.
+        Application->MainForm = nullptr;
         Log.clear();
         TTestForm::Throw = nullptr;
         TTestForm::Published.DesignName = "TTESTFORM";

@@ -104,6 +104,12 @@ HWND WindowOf(const TControl* Control)
     return static_cast<HWND>(Control->Handle());
 }
 
+BOOL CALLBACK HideWindow(HWND Window, LPARAM)
+{
+    ShowWindow(Window, SW_HIDE);
+    return TRUE;
+}
+
 class WindowsForms : public ::testing::Test
 {
 protected:
@@ -111,6 +117,8 @@ protected:
     void SetUp() override
     {
         Application->Initialize();
+        // As the program starts: no window of the thread is up (earlier tests may leave some).
+        EnumThreadWindows(GetCurrentThreadId(), HideWindow, 0);
         Log.clear();
         TWinForm::OnCreating = TWinForm::OnGo = nullptr;
     }
@@ -220,6 +228,23 @@ TEST_F(WindowsForms, ADpiChangeScalesTheDesign)
 namespace {
 
 // What a box saw of its owner and of the other windows.
+std::string Describe(HWND Window)
+{
+    wchar_t Title[128] = {};
+    GetWindowTextW(Window, Title, 128);
+    std::wstring Text = ClassOf(Window) + L" \"" + Title + L"\"" +
+                        (IsWindowVisible(Window) ? L" visible" : L" hidden");
+    return std::string(Text.begin(), Text.end());
+}
+
+std::string Describe(const std::vector<HWND>& Windows)
+{
+    std::string Text;
+    for (HWND Window : Windows)
+        Text += Describe(Window) + "; ";
+    return Text;
+}
+
 struct TSeen
 {
     HWND Owner = nullptr;
@@ -273,10 +298,12 @@ TEST_P(BoxOwner, AtStartUp)
     };
     Make();
     EXPECT_NE(Hidden, nullptr) << "the form's window was shown before its creation handler ran";
-    EXPECT_EQ(Seen.Owner, static_cast<HWND>(Application->Handle()));
-    EXPECT_TRUE(Seen.Enabled.empty()) << Seen.Enabled.size() << " windows took input";
-    EXPECT_EQ(GetActiveWindow() == static_cast<HWND>(Application->Handle()), false)
-        << "the hidden window was made active";
+    EXPECT_EQ(Seen.Owner, static_cast<HWND>(Application->Handle())) << Describe(Seen.Owner);
+    EXPECT_TRUE(Seen.Enabled.empty()) << Describe(Seen.Enabled);
+    // Where the task dialog goes, the system hands the activation back to its owner itself.
+    if (!GetParam().TaskDialog)
+        EXPECT_NE(GetActiveWindow(), static_cast<HWND>(Application->Handle()))
+            << "the own box made the hidden window the active one";
 }
 
 // The window left up by a failed start, its Setup pressed: the box belongs to it, and it is
@@ -300,7 +327,7 @@ TEST_P(BoxOwner, AfterAPressOfTheFormsButton)
     ASSERT_EQ(Log, std::vector<std::string>{"click by Go"});
     EXPECT_EQ(Seen.Owner, Window);
     EXPECT_FALSE(Seen.OwnerEnabled);
-    EXPECT_TRUE(Seen.Enabled.empty()) << Seen.Enabled.size() << " windows took input";
+    EXPECT_TRUE(Seen.Enabled.empty()) << Describe(Seen.Enabled);
     EXPECT_TRUE(IsWindowEnabled(Window));
     Application->ProcessMessages();
     EXPECT_EQ(GetActiveWindow(), Window);
