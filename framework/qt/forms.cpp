@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMessageBox>
+#include <QThread>
 #include <QWidget>
 
 #include <cstdlib>
@@ -124,16 +125,17 @@ void TApplication::Run()
     // The application object is a static: left to itself it would take the forms and the
     // QApplication down after Qt's own statics, which were made after it and so go before it,
     // and a widget's destructor would use what is gone. At exit, the first thing to go is what
-    // was registered last: this.
-    static bool TearDownRegistered = false;
-    if (!TearDownRegistered) {
-        TearDownRegistered = true;
-        std::atexit([] {
-            Application->DestroyComponents();
-            Application->MainForm = nullptr;
-            Application->DestroyHandle();
-        });
-    }
+    // was registered last: this, registered again by each run of the loop, since Qt may make
+    // statics of its own after an earlier one (a loop run and ended before the last).
+    std::atexit([] {
+        static bool Done = false;
+        if (Done)
+            return;
+        Done = true;
+        Application->DestroyComponents();
+        Application->MainForm = nullptr;
+        Application->DestroyHandle();
+    });
 }
 
 void TApplication::Terminate()
@@ -142,7 +144,10 @@ void TApplication::Terminate()
         QApplication::instance(),
         [this] {
             FTerminated = true;
-            QApplication::exit(0);
+            // Taken outside every event loop (ProcessMessages), the request is done: Qt would
+            // otherwise keep it for the next loop, and the next box would end at once.
+            if (QThread::currentThread()->loopLevel() > 0)
+                QApplication::exit(0);
         },
         Qt::QueuedConnection);
 }
