@@ -154,6 +154,18 @@ TEST_F(Forms, TheCompletionBoxSaysItsTextUnderTheApplicationsTitle)
     }
 }
 
+TEST_F(Forms, TheBoxKeepsInputFromTheWindowBehindIt)
+{
+    Application->CreateForm<TTestForm>(TestForm);
+    TestForm->Show();
+    Application->ProcessMessages();
+    TBoxAnswerer Answerer;
+    ShowMessagePos(u"Upgrade dokončeno.", -1, -1);
+    std::vector<TBox> Boxes = Answerer.Boxes();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].EnabledOthers, 0) << "the form took input while the box was up";
+}
+
 TEST_F(Forms, BrokenDesignsAreRefused)
 {
     const std::pair<const char*, const char*> Table[] = {

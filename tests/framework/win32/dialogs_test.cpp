@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 namespace {
 
 class WindowsBoxes : public ::testing::Test
@@ -207,4 +211,30 @@ TEST_F(WindowsBoxes, TheOwnBoxHasOnlyWindowStyles)
     ASSERT_EQ(Visitor.Visited(), 1);
     EXPECT_EQ(Style & 0xFFFF, 0) << std::hex << Style;
     EXPECT_TRUE(Style & WS_CAPTION);
+}
+
+// The version the system reports decides the first fact. Run under each version Wine can
+// report (SETUP_WINDOWS_VERSION names it), it is that version's.
+TEST(WindowsVersion, DecidesTheFirstFact)
+{
+    OSVERSIONINFOW Version = {sizeof(Version)};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ASSERT_TRUE(GetVersionExW(&Version));
+#pragma GCC diagnostic pop
+    EXPECT_EQ(BoxFacts().Windows6, Version.dwMajorVersion >= 6);
+    const char* Declared = std::getenv("SETUP_WINDOWS_VERSION");
+    if (!Declared)
+        return;
+    const std::pair<std::string, std::pair<DWORD, DWORD>> Versions[] = {
+        {"winxp", {5, 1}}, {"vista", {6, 0}}, {"win7", {6, 1}}, {"win81", {6, 3}},
+        {"win10", {10, 0}}};
+    bool Known = false;
+    for (const auto& [Name, Number] : Versions)
+        if (Name == Declared) {
+            Known = true;
+            EXPECT_EQ(Version.dwMajorVersion, Number.first) << Name;
+            EXPECT_EQ(Version.dwMinorVersion, Number.second) << Name;
+        }
+    EXPECT_TRUE(Known) << Declared;
 }
