@@ -1,3 +1,11 @@
+// The Qt backend. What it implements: forms as top-level widgets and buttons as QPushButton
+// (stdctrls.cpp) at the design's sizes, the event loop, one kind of box for ShowMessagePos and
+// for errors (QMessageBox, dialogs.cpp), the window icons from the program's resources.
+// What it leaves out: the start-up show command (ignored), the task dialog and so
+// UseLatestCommonDialogs (one kind of box only), the taskbar button's owner
+// (MainFormOnTaskBar: the window manager's business), scaling for the resolution (Qt's own),
+// controls other than TButton, the design's Left and Top, Font.Color and TextHeight, modal
+// forms.
 #include "../forms.h"
 
 #include "qtapi.h"
@@ -85,13 +93,13 @@ void TForm::CreateHandle()
 
 void TForm::DestroyHandle()
 {
-    delete static_cast<QWidget*>(FHandle);
+    delete FHandle;
     FHandle = nullptr;
 }
 
 void TForm::Show()
 {
-    auto* Widget = static_cast<QWidget*>(FHandle);
+    auto* Widget = FHandle;
     Widget->show();
     Widget->activateWindow();
 }
@@ -103,7 +111,7 @@ void TApplication::Initialize()
         Argv[0] = ArgvZero.data();
         new QApplication(Argc, Argv);
     }
-    FHandle = QApplication::instance();
+    FHandle = qApp;
     QApplication::setQuitOnLastWindowClosed(false); // the main form's closing ends the program
     QApplication::setWindowIcon(IconResource("MAINICON"));
     QGuiApplication::setDesktopFileName(QStringLiteral("setup")); // packaging/setup.desktop
@@ -111,7 +119,7 @@ void TApplication::Initialize()
 
 void TApplication::DestroyHandle()
 {
-    delete static_cast<QApplication*>(FHandle);
+    delete FHandle;
     FHandle = nullptr;
 }
 

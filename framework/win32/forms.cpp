@@ -1,3 +1,17 @@
+// The Windows backend. What it implements:
+// - forms as top-level windows of a class of their own, buttons as the system's Button controls
+//   (stdctrls.cpp), the message loop with the dialog keys (Tab, Enter) and the focus kept
+//   across deactivation;
+// - the main form shown as the process was asked to (maximised, minimised without activation);
+//   the taskbar button owned by the main form when MainFormOnTaskBar is set, else by the
+//   application's hidden window, which owns the application's dialogs when no form does;
+// - per-monitor resolution: the design's sizes and font scaled at creation and on each
+//   WM_DPICHANGED, icons loaded for the resolution (winapi.cpp finds it on every Windows);
+// - two boxes for ShowMessagePos, the task dialog or the framework's own (dialogs.cpp), and
+//   the system's message box with a stop icon for errors;
+// - the libraries it loads only from the system folder (winapi.cpp).
+// What it leaves out: controls other than TButton, the design's Left and Top (the system
+// places the window), Font.Color and TextHeight (read, not used), modal forms.
 #include "../forms.h"
 
 #include "winapi.h"
@@ -122,7 +136,7 @@ void OnActivate(TFormWindow& State, HWND Window, WORD How, bool Minimized)
         return; // the focus goes to a control once the window is restored and activated again
     HWND Focus = State.Focus && IsChild(Window, State.Focus) ? State.Focus : nullptr;
     if (!Focus && !State.Form->Controls().empty())
-        Focus = static_cast<HWND>(State.Form->Controls().front()->Handle());
+        Focus = State.Form->Controls().front()->Handle();
     if (Focus)
         SetFocus(Focus);
 }
@@ -240,10 +254,10 @@ UINT FormDpi(HWND Form)
 HWND DialogOwner()
 {
     if (ActiveForm && ActiveForm->Handle())
-        return static_cast<HWND>(ActiveForm->Handle());
+        return ActiveForm->Handle();
     if (HWND Active = GetActiveWindow())
         return Active;
-    return static_cast<HWND>(Application->Handle());
+    return Application->Handle();
 }
 
 void TForm::CreateHandle()
@@ -253,7 +267,7 @@ void TForm::CreateHandle()
     // The main form owns the taskbar button itself, when the application wants it to.
     bool OnTaskBar =
         Application->MainFormOnTaskBar && (!Application->MainForm || Application->MainForm == this);
-    HWND Owner = OnTaskBar ? nullptr : static_cast<HWND>(Application->Handle());
+    HWND Owner = OnTaskBar ? nullptr : Application->Handle();
     // Freed here unless the window took it in WM_NCCREATE.
     auto State = std::make_unique<TFormWindow>(TFormWindow{this});
     HWND Window = CreateWindowExW(OnTaskBar ? WS_EX_APPWINDOW : 0, ClassName.c_str(), W(Caption),
@@ -273,13 +287,13 @@ void TForm::CreateHandle()
 void TForm::DestroyHandle()
 {
     if (FHandle)
-        DestroyWindow(static_cast<HWND>(FHandle));
+        DestroyWindow(FHandle);
     FHandle = nullptr;
 }
 
 void TForm::Show()
 {
-    HWND Window = static_cast<HWND>(FHandle);
+    HWND Window = FHandle;
     if (TFormWindow* State = StateOf(Window); State && !State->IconDpi)
         LoadIcons(*State, Window);
     ShowWindow(Window, Application->MainForm == this ? StartupShowCommand() : SW_SHOWNORMAL);
@@ -317,7 +331,7 @@ void TApplication::Initialize()
 void TApplication::DestroyHandle()
 {
     if (FHandle)
-        DestroyWindow(static_cast<HWND>(FHandle));
+        DestroyWindow(FHandle);
     FHandle = nullptr;
 }
 

@@ -5,7 +5,7 @@
 
 void TButton::CreateHandle()
 {
-    HWND Form = static_cast<HWND>(Parent->Handle());
+    HWND Form = Parent->Handle();
     HWND Window = CreateWindowExW(
         0, L"Button", W(Caption), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
         Form, reinterpret_cast<HMENU>(INT_PTR(100 + TabOrder)), Instance(), nullptr);
@@ -18,6 +18,6 @@ void TButton::CreateHandle()
 void TButton::DestroyHandle()
 {
     if (FHandle)
-        DestroyWindow(static_cast<HWND>(FHandle));
+        DestroyWindow(FHandle);
     FHandle = nullptr;
 }

@@ -168,10 +168,10 @@ LOGFONTW MessageFont(UINT Dpi)
 
 void PlaceControl(TControl& Control)
 {
-    HWND Window = static_cast<HWND>(Control.Handle());
+    HWND Window = Control.Handle();
     if (!Window || !Control.Parent)
         return;
-    HWND Form = static_cast<HWND>(Control.Parent->Handle());
+    HWND Form = Control.Parent->Handle();
     UINT Dpi = FormDpi(Form);
     int Ppi = Control.Parent->PixelsPerInch;
     SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),

@@ -301,9 +301,10 @@ TEST_P(BoxOwner, AtStartUp)
     EXPECT_EQ(Seen.Owner, static_cast<HWND>(Application->Handle())) << Describe(Seen.Owner);
     EXPECT_TRUE(Seen.Enabled.empty()) << Describe(Seen.Enabled);
     // Where the task dialog goes, the system hands the activation back to its owner itself.
-    if (!GetParam().TaskDialog)
+    if (!GetParam().TaskDialog) {
         EXPECT_NE(GetActiveWindow(), static_cast<HWND>(Application->Handle()))
             << "the own box made the hidden window the active one";
+    }
 }
 
 // The window left up by a failed start, its Setup pressed: the box belongs to it, and it is
@@ -329,7 +330,11 @@ TEST_P(BoxOwner, AfterAPressOfTheFormsButton)
     EXPECT_FALSE(Seen.OwnerEnabled);
     EXPECT_TRUE(Seen.Enabled.empty()) << Describe(Seen.Enabled);
     EXPECT_TRUE(IsWindowEnabled(Window));
-    Application->ProcessMessages();
+    // The system may hand the activation back only once the messages of the box's end come.
+    for (int i = 0; i < 50 && GetActiveWindow() != Window; ++i) {
+        Application->ProcessMessages();
+        Sleep(20);
+    }
     EXPECT_EQ(GetActiveWindow(), Window);
 }
 
