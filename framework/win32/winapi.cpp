@@ -81,8 +81,8 @@ TSystemFunctions& SystemFunctions()
         F.GetDpiForWindow = LibraryFunction<decltype(F.GetDpiForWindow)>(User, "GetDpiForWindow");
         if (!F.GetDpiForWindow)
             F.GetDpiForMonitor = MonitorDpiFunctionOf(F);
-        F.AdjustWindowRectExForDpi = LibraryFunction<decltype(F.AdjustWindowRectExForDpi)>(
-            User, "AdjustWindowRectExForDpi");
+        F.AdjustWindowRectExForDpi =
+            LibraryFunction<decltype(F.AdjustWindowRectExForDpi)>(User, "AdjustWindowRectExForDpi");
         F.GetSystemMetricsForDpi =
             LibraryFunction<decltype(F.GetSystemMetricsForDpi)>(User, "GetSystemMetricsForDpi");
         F.SystemParametersInfoForDpi = LibraryFunction<decltype(F.SystemParametersInfoForDpi)>(

@@ -55,8 +55,8 @@ const TChoice Choices[] = {
 std::string Describe(const TBoxFacts& F)
 {
     return std::string("Windows 6 ") + (F.Windows6 ? "yes" : "no") + ", common controls 6 " +
-           (F.CommonControls6 ? "yes" : "no") + ", visual style " +
-           (F.VisualStyle ? "yes" : "no") + ", switch " + (F.Latest ? "on" : "off");
+           (F.CommonControls6 ? "yes" : "no") + ", visual style " + (F.VisualStyle ? "yes" : "no") +
+           ", switch " + (F.Latest ? "on" : "off");
 }
 
 const TBoxFacts AllForTheTaskDialog = {true, true, true, true};
@@ -69,8 +69,7 @@ HRESULT WINAPI OutOfMemory(const TASKDIALOGCONFIG*, int*, int*, BOOL*)
 // The message font of a system at 96 dpi whose font is not the usual one.
 BOOL WINAPI LargeMessageFont(UINT Action, UINT Size, void* Data, UINT, UINT Dpi)
 {
-    if (Action != SPI_GETNONCLIENTMETRICS ||
-        !SystemParametersInfoW(Action, Size, Data, 0))
+    if (Action != SPI_GETNONCLIENTMETRICS || !SystemParametersInfoW(Action, Size, Data, 0))
         return FALSE;
     auto* Metrics = static_cast<NONCLIENTMETRICSW*>(Data);
     Metrics->lfMessageFont.lfHeight = -MulDiv(17, int(Dpi), 96);
@@ -226,9 +225,11 @@ TEST(WindowsVersion, DecidesTheFirstFact)
     const char* Declared = std::getenv("SETUP_WINDOWS_VERSION");
     if (!Declared)
         return;
-    const std::pair<std::string, std::pair<DWORD, DWORD>> Versions[] = {
-        {"winxp", {5, 1}}, {"vista", {6, 0}}, {"win7", {6, 1}}, {"win81", {6, 3}},
-        {"win10", {10, 0}}};
+    const std::pair<std::string, std::pair<DWORD, DWORD>> Versions[] = {{"winxp", {5, 1}},
+                                                                        {"vista", {6, 0}},
+                                                                        {"win7", {6, 1}},
+                                                                        {"win81", {6, 3}},
+                                                                        {"win10", {10, 0}}};
     bool Known = false;
     for (const auto& [Name, Number] : Versions)
         if (Name == Declared) {

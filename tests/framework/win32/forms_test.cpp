@@ -339,8 +339,7 @@ TEST_P(BoxOwner, AfterAPressOfTheFormsButton)
 }
 
 INSTANTIATE_TEST_SUITE_P(Win32, BoxOwner,
-                         ::testing::Values(TBoxKind{"OwnBox", false},
-                                           TBoxKind{"TaskDialog", true}),
+                         ::testing::Values(TBoxKind{"OwnBox", false}, TBoxKind{"TaskDialog", true}),
                          [](const ::testing::TestParamInfo<TBoxKind>& Info) {
                              return std::string(Info.param.Name);
                          });
