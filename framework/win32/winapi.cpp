@@ -9,15 +9,17 @@
 namespace {
 
 // Only the system folder is searched for the libraries the program loads: a library planted
-// beside the executable or in the current folder never runs. Done before anything loads one.
-void RestrictLibrarySearch()
+// beside the executable or in the current folder never runs. Done among the program's statics,
+// before anything loads one.
+const struct TLibrarySearch
 {
-    SetDllDirectoryW(L"");
-    if (auto SetDefault = SystemFunctions().SetDefaultDllDirectories)
-        SetDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
-}
-
-const bool LibrarySearchRestricted = (RestrictLibrarySearch(), true);
+    TLibrarySearch()
+    {
+        SetDllDirectoryW(L"");
+        if (auto SetDefault = SystemFunctions().SetDefaultDllDirectories)
+            SetDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    }
+} LibrarySearch;
 
 } // namespace
 
