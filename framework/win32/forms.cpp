@@ -27,7 +27,7 @@ struct TFormWindow
     UINT Dpi = 96; // the resolution the window is laid out for
     HFONT Font = nullptr;
     HICON BigIcon = nullptr, SmallIcon = nullptr;
-    UINT IconDpi = 0; // the resolution of the icons; 0 before the first showing
+    bool Shown = false; // icons are loaded from the first showing on
     HWND Focus = nullptr;
 };
 
@@ -56,7 +56,7 @@ void LoadIcons(TFormWindow& State, HWND Window)
 {
     const TForm& Form = *State.Form;
     UINT Dpi = State.Dpi;
-    State.IconDpi = Dpi;
+    State.Shown = true;
     if (Form.Icon.empty())
         return;
     HICON OldBig = State.BigIcon, OldSmall = State.SmallIcon;
@@ -89,7 +89,7 @@ void ApplyDpi(TFormWindow& State, HWND Window, UINT Dpi, const RECT* Suggested)
                              BYTE(F.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, W(F.Name));
 
-    if (State.IconDpi) // icons come with the first showing; a new resolution wants new ones
+    if (State.Shown) // icons come with the first showing; a new resolution wants new ones
         LoadIcons(State, Window);
 
     if (Suggested) {
@@ -294,7 +294,7 @@ void TForm::DestroyHandle()
 void TForm::Show()
 {
     HWND Window = FHandle;
-    if (TFormWindow* State = StateOf(Window); State && !State->IconDpi)
+    if (TFormWindow* State = StateOf(Window); State && !State->Shown)
         LoadIcons(*State, Window);
     ShowWindow(Window, Application->MainForm == this ? StartupShowCommand() : SW_SHOWNORMAL);
     UpdateWindow(Window);
