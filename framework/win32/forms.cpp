@@ -123,6 +123,16 @@ void OnCommand(const TFormWindow& State, HWND Control, WORD Notification)
         }
 }
 
+// The focus to the control that last had it, else to the first one.
+void FocusControl(const TFormWindow& State, HWND Window)
+{
+    HWND Focus = State.Focus && IsChild(Window, State.Focus) ? State.Focus : nullptr;
+    if (!Focus && !State.Form->Controls().empty())
+        Focus = State.Form->Controls().front()->Handle();
+    if (Focus)
+        SetFocus(Focus);
+}
+
 void OnActivate(TFormWindow& State, HWND Window, WORD How, bool Minimized)
 {
     if (How == WA_INACTIVE) {
@@ -132,13 +142,8 @@ void OnActivate(TFormWindow& State, HWND Window, WORD How, bool Minimized)
         return;
     }
     ActiveForm = State.Form;
-    if (Minimized)
-        return; // the focus goes to a control once the window is restored and activated again
-    HWND Focus = State.Focus && IsChild(Window, State.Focus) ? State.Focus : nullptr;
-    if (!Focus && !State.Form->Controls().empty())
-        Focus = State.Form->Controls().front()->Handle();
-    if (Focus)
-        SetFocus(Focus);
+    if (!Minimized) // restored, the window takes the focus itself and hands it on
+        FocusControl(State, Window);
 }
 
 void OnClose(TFormWindow& State, HWND Window)
@@ -178,6 +183,10 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
         switch (Message) {
         case WM_COMMAND: OnCommand(*State, reinterpret_cast<HWND>(L), HIWORD(W)); return 0;
         case WM_ACTIVATE: OnActivate(*State, Window, LOWORD(W), HIWORD(W) != 0); return 0;
+        case WM_SETFOCUS:
+            if (!IsIconic(Window))
+                FocusControl(*State, Window);
+            return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(State->Font);
         case WM_DPICHANGED:
             ApplyDpi(*State, Window, LOWORD(W), reinterpret_cast<const RECT*>(L));

@@ -343,3 +343,21 @@ INSTANTIATE_TEST_SUITE_P(Win32, BoxOwner,
                          [](const ::testing::TestParamInfo<TBoxKind>& Info) {
                              return std::string(Info.param.Name);
                          });
+
+// The focus given to the form's window itself (as Windows gives it to a window restored from
+// its icon) goes on to the control that had it.
+TEST_F(WindowsForms, TheFocusGivenToTheFormGoesToItsControl)
+{
+    Make();
+    HWND Window = WindowOf(Form);
+    ShowWindow(Window, SW_SHOWNORMAL);
+    SetForegroundWindow(Window);
+    Application->ProcessMessages();
+    ASSERT_EQ(GetActiveWindow(), Window);
+    ASSERT_EQ(GetFocus(), WindowOf(Form->Go));
+    ShowWindow(Window, SW_MINIMIZE);
+    ShowWindow(Window, SW_RESTORE);
+    SetFocus(Window);
+    Application->ProcessMessages();
+    EXPECT_EQ(GetFocus(), WindowOf(Form->Go));
+}
