@@ -1,5 +1,7 @@
 #include "boxvisitor.h"
 
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -31,7 +33,8 @@ BOOL CALLBACK FindBox(HWND Window, LPARAM Data)
         return TRUE;
     auto& Found = *reinterpret_cast<TFound*>(Data);
     EnumChildWindows(Window, FindOk, Data);
-    if (!Found.Ok)
+    // The own box has its OK; Windows' task dialog draws its buttons itself.
+    if (!Found.Ok && Class != L"#32770")
         return TRUE;
     Found.Box = Window;
     return FALSE;
@@ -86,6 +89,9 @@ void CALLBACK TBoxVisitor::Tick(HWND, UINT, UINT_PTR, DWORD)
     Current->FLast = Found.Box;
     ++Current->FVisited;
     Current->FVisit(Found.Box);
-    PostMessageW(Found.Box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(Found.Ok));
+    if (Found.Ok)
+        PostMessageW(Found.Box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(Found.Ok));
+    else
+        PostMessageW(Found.Box, TDM_CLICK_BUTTON, IDOK, 0);
 }
