@@ -789,13 +789,12 @@ TEST_F(SetupExeManifest, DeclaresWindowsVistaTo10AsSupported)
 TEST(SetupExeVersion, TheProjectsVersionIsFourNumbers)
 {
     // The resources and the packages carry it in this form; the text and the numbers agree.
-    const std::string Expected = std::to_string(SETUP_VERSION_MAJOR) + "." +
-                                 std::to_string(SETUP_VERSION_MINOR) + "." +
-                                 std::to_string(SETUP_VERSION_PATCH) + "." +
-                                 std::to_string(SETUP_VERSION_TWEAK);
+    const std::string Expected =
+        std::to_string(SETUP_VERSION_MAJOR) + "." + std::to_string(SETUP_VERSION_MINOR) + "." +
+        std::to_string(SETUP_VERSION_PATCH) + "." + std::to_string(SETUP_VERSION_TWEAK);
     EXPECT_EQ(std::string(SETUP_VERSION_TEXT), Expected);
-    for (int Part : {SETUP_VERSION_MAJOR, SETUP_VERSION_MINOR, SETUP_VERSION_PATCH,
-                     SETUP_VERSION_TWEAK})
+    for (int Part :
+         {SETUP_VERSION_MAJOR, SETUP_VERSION_MINOR, SETUP_VERSION_PATCH, SETUP_VERSION_TWEAK})
         EXPECT_TRUE(Part >= 0 && Part <= 0xFFFF) << Part << " does not fit a version resource";
 }
 
