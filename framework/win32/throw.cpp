@@ -13,34 +13,55 @@
 
 namespace {
 
-// The runtime's formats: %s, %zu and %% only, as its own formatter has them.
-std::string Formatted(const char* Format, va_list Arguments)
+// The runtime's formats: %s, %zu and %% only, as its own formatter has them, cut where the
+// runtime cuts them (512 characters beyond the format's length; the formats are far shorter).
+class TFormatted
 {
-    std::string Text;
+public:
+    void Add(char C)
+    {
+        if (FLength < sizeof(FText) - 1)
+            FText[FLength++] = C;
+    }
+    void Add(const char* Text)
+    {
+        while (*Text)
+            Add(*Text++);
+    }
+    const char* Text()
+    {
+        FText[FLength] = 0;
+        return FText;
+    }
+
+private:
+    char FText[1024];
+    size_t FLength = 0;
+};
+
+void Format(TFormatted& Out, const char* Format, va_list Arguments)
+{
     for (const char* P = Format; *P; ++P) {
         if (*P != '%') {
-            Text += *P;
-            continue;
-        }
-        if (P[1] == 's') {
-            Text += va_arg(Arguments, const char*);
+            Out.Add(*P);
+        } else if (P[1] == 's') {
+            Out.Add(va_arg(Arguments, const char*));
             ++P;
         } else if (P[1] == 'z' && P[2] == 'u') {
             size_t Value = va_arg(Arguments, size_t);
-            char Digits[24], *End = Digits + sizeof(Digits), *D = End;
+            char Digits[24], *D = Digits + sizeof(Digits);
+            *--D = 0;
             do
                 *--D = char('0' + Value % 10);
             while (Value /= 10);
-            Text.append(D, End);
+            Out.Add(D);
             P += 2;
-        } else if (P[1] == '%') {
-            Text += '%';
-            ++P;
         } else {
-            Text += '%';
+            Out.Add('%');
+            if (P[1] == '%')
+                ++P;
         }
     }
-    return Text;
 }
 
 [[noreturn]] void ThrowText(const char* Text)
@@ -106,9 +127,10 @@ void __throw_out_of_range_fmt(const char* Format, ...)
 {
     va_list Arguments;
     va_start(Arguments, Format);
-    std::string Text = Formatted(Format, Arguments);
+    TFormatted Text;
+    ::Format(Text, Format, Arguments);
     va_end(Arguments);
-    ThrowText(Text.c_str());
+    ThrowText(Text.Text());
 }
 
 void __throw_runtime_error(const char* Text)
