@@ -69,7 +69,7 @@ TAnswer Respond(TProgram& Program)
 }
 
 // Runs the program once and answers it.
-TAnswer RunSetup(const std::wstring& Executable = WindowsPath(SETUP_EXE),
+TAnswer RunSetup(const std::wstring& Executable = SetupExe(),
                  const std::wstring& StartIn = L"")
 {
     TProgram Program(Executable, -1, StartIn);
@@ -150,6 +150,9 @@ class Hostile : public ::testing::Test
 protected:
     void SetUp() override
     {
+        std::string Refused = WhyNotTheRealFolders();
+        if (!Refused.empty())
+            GTEST_FAIL() << Refused;
         RemoveTree(Folder);
         ASSERT_FALSE(Exists(Folder));
     }
@@ -174,6 +177,9 @@ protected:
     // A tiny file system at C:\RilHoKet4; the test is skipped when none can be mounted.
     void MountTinyFs(const std::string& Options)
     {
+        if (!KitFolder().empty() || !UnderWine())
+            GTEST_SKIP() << "needs a tiny file system mounted over C:\\RilHoKet4 by a Linux "
+                            "helper (tmpfs), which only the build tree's runs under Wine have";
         ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
         Disk = std::make_unique<TTinyFs>();
         std::string Failure = Disk->Mount(Options);
@@ -365,7 +371,7 @@ TEST_F(Hostile, EightAtOnce)
         ASSERT_TRUE(MakeMarkerFolder(Present));
         std::vector<std::unique_ptr<TProgram>> Programs;
         for (int I = 0; I < 8; ++I) {
-            Programs.push_back(std::make_unique<TProgram>(WindowsPath(SETUP_EXE)));
+            Programs.push_back(std::make_unique<TProgram>(SetupExe()));
             ASSERT_TRUE(Programs.back()->Started());
         }
         std::map<std::wstring, int> Seen;
@@ -451,7 +457,7 @@ protected:
         RemoveTree(PlantRoot);
         for (const std::wstring& Path : {PlantRoot, AppFolder, StartFolder, Sentinels})
             ASSERT_TRUE(CreateDirectoryW(Path.c_str(), nullptr));
-        const fs::path Built = fs::path(WindowsPath(PLANT_DIR));
+        const fs::path Built = fs::path(TestFile(PLANT_DIR, L"tests\\plant"));
         for (const std::wstring& Into : {AppFolder, StartFolder}) {
             for (const wchar_t* Name : Imports)
                 ASSERT_TRUE(CopyFileW((Built / (std::wstring(Name) + L".dll")).c_str(),
@@ -460,9 +466,9 @@ protected:
                 ASSERT_TRUE(CopyFileW((Built / (std::wstring(Name) + L".dll")).c_str(),
                                       (Into + L"\\" + Name + L".dll").c_str(), FALSE));
         }
-        ASSERT_TRUE(CopyFileW(WindowsPath(SETUP_EXE).c_str(),
+        ASSERT_TRUE(CopyFileW(SetupExe().c_str(),
                               (AppFolder + L"\\PlantedSetup.exe").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileW(WindowsPath(PLANT_CONTROL).c_str(),
+        ASSERT_TRUE(CopyFileW(TestFile(PLANT_CONTROL, L"tests\\plant_control.exe").c_str(),
                               (AppFolder + L"\\PlantControl.exe").c_str(), FALSE));
     }
     void TearDown() override

@@ -3,6 +3,8 @@
 #include "framework/dialogs.h"
 #include "framework/forms.h"
 #include "framework/win32/dialogs.h"
+#include "win32/boxes_win32.h"
+#include "win32/facts.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,7 +15,11 @@ class WindowsBoxes : public ::testing::Test
 {
 protected:
     void SetUp() override { Application->Initialize(); }
-    void TearDown() override { UseLatestCommonDialogs = true; }
+    void TearDown() override
+    {
+        UseLatestCommonDialogs = true;
+        TaskDialogsAsWindowsDrawsThem = false;
+    }
 
     static RECT WorkArea()
     {
@@ -74,4 +80,40 @@ TEST_F(WindowsBoxes, TheOwnBoxGoesWhereItIsAskedTo)
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Left, 40);
     EXPECT_EQ(Boxes[0].Top, 30);
+}
+
+// Windows draws the task dialog's texts and buttons in one window of its own: the answerer reads
+// them through accessibility and presses OK with the task dialog's message. Wine draws them as
+// child windows, so the answerer is told to take that way here.
+TEST_F(WindowsBoxes, TheTaskDialogIsAnsweredAsWindowsDrawsIt)
+{
+    TaskDialogsAsWindowsDrawsThem = true;
+    TBoxAnswerer Answerer;
+    ShowTaskDialog(u"Upgrade dokončeno.", -1, -1);
+    std::vector<TBox> Boxes = Answerer.Boxes();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes[0].ThroughAccessibility);
+    EXPECT_EQ(Boxes[0].Class, u"#32770");
+    EXPECT_EQ(Boxes[0].Title, Application->Title());
+    EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
+}
+
+// The box ShowMessagePos shows is the one that the four facts of this system call for: the
+// Windows version, the common controls' version, the visual style and the switch.
+TEST_F(WindowsBoxes, ShowMessagePosShowsTheBoxTheFactsCallFor)
+{
+    for (bool Switch : {true, false}) {
+        TBoxFacts Facts = ReadBoxFacts();
+        Facts.Switch = Switch;
+        SCOPED_TRACE(Describe(Facts));
+        UseLatestCommonDialogs = Switch;
+        EXPECT_EQ(TaskDialogsAvailable(), CallsForTaskDialog(Facts));
+        TBoxAnswerer Answerer;
+        ShowMessagePos(u"Upgrade dokončeno.", -1, -1);
+        std::vector<TBox> Boxes = Answerer.Boxes();
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Class, String(reinterpret_cast<const char16_t*>(
+                                      BoxClassFor(Facts).c_str())));
+        EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
+    }
 }
