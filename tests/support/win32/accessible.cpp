@@ -21,20 +21,62 @@ private:
     bool FDone;
 };
 
-void Read(IAccessible* Object, VARIANT Child, std::vector<TAccessible>& Found)
+void Walk(IAccessible* Object, std::vector<TAccessible>& Found, int Depth);
+
+// Wine's accessibility gives every window's client area the one role "client": a button and a
+// text are then told apart by the window's class.
+long RefinedRole(long Role, IAccessible* Object)
+{
+    HWND Window = nullptr;
+    if (Role != ROLE_SYSTEM_CLIENT || FAILED(WindowFromAccessibleObject(Object, &Window)) ||
+        !Window)
+        return Role;
+    wchar_t Class[64] = L"";
+    GetClassNameW(Window, Class, 64);
+    if (lstrcmpiW(Class, L"Button") == 0)
+        return ROLE_SYSTEM_PUSHBUTTON;
+    if (lstrcmpiW(Class, L"Static") == 0)
+        return ROLE_SYSTEM_STATICTEXT;
+    return Role;
+}
+
+// Whether the element had a role; what it is and says goes into Found when it has a name.
+bool Read(IAccessible* Object, VARIANT Child, std::vector<TAccessible>& Found)
 {
     VARIANT Role;
     VariantInit(&Role);
     BSTR Name = nullptr;
     long RoleValue = 0;
-    if (SUCCEEDED(Object->get_accRole(Child, &Role)) && Role.vt == VT_I4)
+    bool HasRole = SUCCEEDED(Object->get_accRole(Child, &Role)) && Role.vt == VT_I4;
+    if (HasRole)
         RoleValue = Role.lVal;
     VariantClear(&Role);
+    if (Child.lVal == CHILDID_SELF)
+        RoleValue = RefinedRole(RoleValue, Object);
     if (SUCCEEDED(Object->get_accName(Child, &Name)) && Name) {
         if (SysStringLen(Name) > 0)
             Found.push_back({RoleValue, std::wstring(Name, SysStringLen(Name))});
         SysFreeString(Name);
     }
+    return HasRole;
+}
+
+// A child window's object that tells nothing of itself (as Wine's do): its client area instead.
+void ReadWindowClient(IAccessible* Object, std::vector<TAccessible>& Found, int Depth)
+{
+    HWND Window = nullptr;
+    IAccessible* Client = nullptr;
+    if (FAILED(WindowFromAccessibleObject(Object, &Window)) || !Window ||
+        FAILED(AccessibleObjectFromWindow(Window, DWORD(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&Client))) ||
+        !Client)
+        return;
+    VARIANT Self;
+    Self.vt = VT_I4;
+    Self.lVal = CHILDID_SELF;
+    Read(Client, Self, Found);
+    Walk(Client, Found, Depth + 1);
+    Client->Release();
 }
 
 void Walk(IAccessible* Object, std::vector<TAccessible>& Found, int Depth)
@@ -55,8 +97,10 @@ void Walk(IAccessible* Object, std::vector<TAccessible>& Found, int Depth)
                 VARIANT Self;
                 Self.vt = VT_I4;
                 Self.lVal = CHILDID_SELF;
-                Read(Inner, Self, Found);
-                Walk(Inner, Found, Depth + 1);
+                if (Read(Inner, Self, Found))
+                    Walk(Inner, Found, Depth + 1);
+                else
+                    ReadWindowClient(Inner, Found, Depth);
                 Inner->Release();
             }
         } else if (Child.vt == VT_I4) {
