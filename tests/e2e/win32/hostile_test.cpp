@@ -186,6 +186,8 @@ protected:
         if (!Failure.empty())
             GTEST_SKIP() << "no file system can be mounted here (" << Failure << ")";
     }
+    // Whether the tiny file system is there to go on with.
+    static bool Mounted() { return !IsSkipped() && !HasFatalFailure(); }
 
     HANDLE Held = INVALID_HANDLE_VALUE;
     std::unique_ptr<TTinyFs> Disk;
@@ -212,6 +214,7 @@ class MarkerPath : public Hostile, public ::testing::WithParamInterface<TState>
 public:
     // Made public for the table's preparations.
     using Hostile::Hold;
+    using Hostile::Mounted;
     using Hostile::MountTinyFs;
 };
 
@@ -302,6 +305,8 @@ const TState States[] = {
     {"FileSystemOutOfInodes",
      [](Hostile& Test) {
          static_cast<MarkerPath&>(Test).MountTinyFs("size=64k,nr_inodes=4");
+         if (!MarkerPath::Mounted())
+             return;
          ASSERT_GT(FillFolder(), 0);
      },
      L"I/O error 112.", TChange::None},
@@ -309,6 +314,8 @@ const TState States[] = {
     {"FileSystemOutOfSpace",
      [](Hostile& Test) {
          static_cast<MarkerPath&>(Test).MountTinyFs("size=16k");
+         if (!MarkerPath::Mounted())
+             return;
          std::string Big(64 * 1024, 'x');
          (void)MakeFile(Folder + L"\\filler", Big.c_str()); // fills it: the rest does not fit
          ASSERT_TRUE(Exists(Folder + L"\\filler"));
@@ -317,6 +324,8 @@ const TState States[] = {
     {"FullFileSystemWithMarker",
      [](Hostile& Test) {
          static_cast<MarkerPath&>(Test).MountTinyFs("size=64k,nr_inodes=4");
+         if (!MarkerPath::Mounted())
+             return;
          ASSERT_TRUE(MakeFile(Marker));
          ASSERT_GE(FillFolder(), 0);
      },
