@@ -154,7 +154,7 @@ BOOL WINAPI OnConsoleEvent(DWORD Event)
     Interrupted = true;
     if (Event == CTRL_C_EVENT || Event == CTRL_BREAK_EVENT)
         return TRUE; // the test program ends; the runner stops after it and cleans up
-    CleanUp(); // the console is closing, or the session ending: a few seconds are left
+    CleanUp();       // the console is closing, or the session ending: a few seconds are left
     return FALSE;
 }
 

@@ -69,8 +69,7 @@ TAnswer Respond(TProgram& Program)
 }
 
 // Runs the program once and answers it.
-TAnswer RunSetup(const std::wstring& Executable = SetupExe(),
-                 const std::wstring& StartIn = L"")
+TAnswer RunSetup(const std::wstring& Executable = SetupExe(), const std::wstring& StartIn = L"")
 {
     TProgram Program(Executable, -1, StartIn);
     if (!Program.Started())
@@ -475,8 +474,8 @@ protected:
                 ASSERT_TRUE(CopyFileW((Built / (std::wstring(Name) + L".dll")).c_str(),
                                       (Into + L"\\" + Name + L".dll").c_str(), FALSE));
         }
-        ASSERT_TRUE(CopyFileW(SetupExe().c_str(),
-                              (AppFolder + L"\\PlantedSetup.exe").c_str(), FALSE));
+        ASSERT_TRUE(
+            CopyFileW(SetupExe().c_str(), (AppFolder + L"\\PlantedSetup.exe").c_str(), FALSE));
         ASSERT_TRUE(CopyFileW(TestFile(PLANT_CONTROL, L"tests\\plant_control.exe").c_str(),
                               (AppFolder + L"\\PlantControl.exe").c_str(), FALSE));
     }

@@ -112,8 +112,8 @@ TEST_F(WindowsBoxes, ShowMessagePosShowsTheBoxTheFactsCallFor)
         ShowMessagePos(u"Upgrade dokončeno.", -1, -1);
         std::vector<TBox> Boxes = Answerer.Boxes();
         ASSERT_EQ(Boxes.size(), 1u);
-        EXPECT_EQ(Boxes[0].Class, String(reinterpret_cast<const char16_t*>(
-                                      BoxClassFor(Facts).c_str())));
+        EXPECT_EQ(Boxes[0].Class,
+                  String(reinterpret_cast<const char16_t*>(BoxClassFor(Facts).c_str())));
         EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
     }
 }

@@ -93,7 +93,7 @@ void Walk(IAccessible* Object, std::vector<TAccessible>& Found, int Depth)
         if (Child.vt == VT_DISPATCH && Child.pdispVal) {
             IAccessible* Inner = nullptr;
             if (SUCCEEDED(Child.pdispVal->QueryInterface(IID_IAccessible,
-                                                          reinterpret_cast<void**>(&Inner)))) {
+                                                         reinterpret_cast<void**>(&Inner)))) {
                 VARIANT Self;
                 Self.vt = VT_I4;
                 Self.lVal = CHILDID_SELF;

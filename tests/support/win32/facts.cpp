@@ -26,8 +26,8 @@ TBoxFacts ReadBoxFacts()
     }
     if (HMODULE Theme = LoadLibraryW(L"uxtheme.dll")) {
         using TQuery = BOOL(WINAPI*)();
-        auto IsThemeActive =
-            reinterpret_cast<TQuery>(reinterpret_cast<void*>(GetProcAddress(Theme, "IsThemeActive")));
+        auto IsThemeActive = reinterpret_cast<TQuery>(
+            reinterpret_cast<void*>(GetProcAddress(Theme, "IsThemeActive")));
         auto IsAppThemed =
             reinterpret_cast<TQuery>(reinterpret_cast<void*>(GetProcAddress(Theme, "IsAppThemed")));
         Facts.VisualStyle = IsThemeActive && IsAppThemed && IsThemeActive() && IsAppThemed();
@@ -50,9 +50,10 @@ std::string Describe(const TBoxFacts& Facts)
 {
     return "Windows " + std::to_string(Facts.WindowsMajor) + ", common controls " +
            std::to_string(Facts.CommonControlsMajor) +
-           (Facts.TaskDialogFunction ? " with" : " without") + " TaskDialogIndirect, visual style " +
-           (Facts.VisualStyle ? "on" : "off") + ", switch " + (Facts.Switch ? "on" : "off") +
-           ": " + (CallsForTaskDialog(Facts) ? "the task dialog" : "the framework's own box");
+           (Facts.TaskDialogFunction ? " with" : " without") +
+           " TaskDialogIndirect, visual style " + (Facts.VisualStyle ? "on" : "off") + ", switch " +
+           (Facts.Switch ? "on" : "off") + ": " +
+           (CallsForTaskDialog(Facts) ? "the task dialog" : "the framework's own box");
 }
 
 unsigned FactsToBits(const TBoxFacts& Facts)
