@@ -2,6 +2,7 @@
 // the machine itself; its windows read and its buttons pressed from outside.
 #include "driver.h"
 #include "prefix.h"
+#include "win32/boxes_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -551,3 +552,23 @@ INSTANTIATE_TEST_SUITE_P(SetupE2e, Design,
                          [](const ::testing::TestParamInfo<TDesign>& Info) {
                              return std::string(Info.param.Name);
                          });
+
+// The task dialog as Windows draws it, driven from outside: its texts read through
+// accessibility, OK pressed with the task dialog's message. Wine draws it with child windows and
+// Setup.exe shows the other box here, so the framework's task dialog is shown by a program of
+// its own and the driver is told to take it for one drawn as Windows does.
+TEST(Driver, AnswersATaskDialogAsWindowsDrawsIt)
+{
+    TaskDialogsAsWindowsDrawsThem = true;
+    TProgram Program(TestFile(TASK_DIALOG, L"tests\\taskdialog.exe"));
+    ASSERT_TRUE(Program.Started());
+    HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));
+    ASSERT_NE(Box, nullptr);
+    EXPECT_TRUE(DrawnWithoutChildWindows(Box));
+    EXPECT_EQ(TitleOf(Box), L"taskdialog");
+    EXPECT_TRUE(ShowsText(Box, Completed));
+    EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"});
+    EXPECT_TRUE(PressButton(Box, L"OK"));
+    EXPECT_EQ(Program.WaitForExit(), 0);
+    TaskDialogsAsWindowsDrawsThem = false;
+}

@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include "win32/accessible.h"
+#include "win32/boxes_win32.h"
 
 #include <commctrl.h>
 
@@ -80,6 +81,8 @@ bool DrawnWithoutChildWindows(HWND Window)
 {
     if (ClassOf(Window) != L"#32770")
         return false;
+    if (TaskDialogsAsWindowsDrawsThem)
+        return true;
     for (const TChild& Child : ChildrenOf(Window))
         if (Child.Visible && (_wcsicmp(Child.Class.c_str(), L"Button") == 0 ||
                               _wcsicmp(Child.Class.c_str(), L"Static") == 0))

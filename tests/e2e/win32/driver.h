@@ -30,7 +30,8 @@ std::vector<TChild> ChildrenOf(HWND Window);
 // The visible children of Window of the class Class.
 std::vector<TChild> ChildrenOf(HWND Window, const std::wstring& Class);
 // Whether Window is a dialog that shows its content without child windows of its own (a task
-// dialog as Windows draws it).
+// dialog as Windows draws it); every #32770 counts as one while TaskDialogsAsWindowsDrawsThem
+// (win32/boxes_win32.h) is on.
 bool DrawnWithoutChildWindows(HWND Window);
 // The texts of Window's visible buttons.
 std::vector<std::wstring> ButtonsOf(HWND Window);
