@@ -404,8 +404,9 @@ struct TSystem
 {
     const char* Name;
     std::wstring FileName, Title, Key, Value, Data;
-    // The setting is the user's own on Windows, where it is left alone.
-    bool WineOnly = false;
+    // On Windows itself: a key that only Wine reads is not written, and the case runs without
+    // it; a setting of the user's own is left alone, and the case is skipped.
+    enum { NotWrittenOnWindows, SkippedOnWindows } OnWindows = NotWrittenOnWindows;
 };
 
 void PrintTo(const TSystem& System, std::ostream* Out)
@@ -420,11 +421,11 @@ class SetupAfterFailure : public SetupE2e, public ::testing::WithParamInterface<
 TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
 {
     const TSystem& System = GetParam();
-    if (System.WineOnly && !UnderWine())
+    if (System.OnWindows == TSystem::SkippedOnWindows && !UnderWine())
         GTEST_SKIP() << "changes " << Narrow(System.Key + L"\\" + System.Value)
                      << ", which is the user's own setting on Windows and is left alone there";
     std::unique_ptr<TRegistryValue> Setting;
-    if (!System.Key.empty()) {
+    if (!System.Key.empty() && UnderWine()) {
         Setting = std::make_unique<TRegistryValue>(System.Key, System.Value);
         ASSERT_TRUE(Setting->Set(System.Data));
     }
@@ -452,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                               L"Software\\Wine\\AppDefaults\\XpSetup.exe", L"Version", L"winxp"},
                       TSystem{"NoVisualStyle", L"Setup.exe", L"Setup",
                               L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
-                              L"ThemeActive", L"0", true}),
+                              L"ThemeActive", L"0", TSystem::SkippedOnWindows}),
     [](const ::testing::TestParamInfo<TSystem>& Info) { return std::string(Info.param.Name); });
 
 // The show command the program is started with, taken by its window.

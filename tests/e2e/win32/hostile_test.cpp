@@ -421,7 +421,8 @@ const std::wstring AppFolder = PlantRoot + L"\\app";
 const std::wstring StartFolder = PlantRoot + L"\\start";
 const std::wstring Sentinels = PlantRoot + L"\\sentinels"; // as the libraries were built
 
-// A program's per-application DLL overrides, taken away again at the end.
+// A program's per-application DLL overrides, taken away again at the end. Windows itself takes
+// a library from beside the program without being told, so there none is written.
 class TOverrides
 {
 public:
@@ -431,11 +432,15 @@ public:
     }
     ~TOverrides()
     {
+        if (!UnderWine())
+            return;
         RegDeleteTreeW(HKEY_CURRENT_USER, FKey.c_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, FKey.c_str());
     }
     bool NativeFirst(const std::wstring& Library)
     {
+        if (!UnderWine())
+            return true;
         const std::wstring Order = L"native,builtin";
         return RegSetKeyValueW(HKEY_CURRENT_USER, (FKey + L"\\DllOverrides").c_str(),
                                Library.c_str(), REG_SZ, Order.c_str(),
