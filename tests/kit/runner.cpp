@@ -293,7 +293,29 @@ std::wstring KitFolder()
 
 } // namespace
 
-int main()
+// The console shows the tests' UTF-8 output as it is while the kit runs, and takes its own code
+// page back afterwards.
+class TUtf8Console
+{
+public:
+    TUtf8Console() : FOld(GetConsoleOutputCP())
+    {
+        if (FOld)
+            SetConsoleOutputCP(CP_UTF8);
+    }
+    ~TUtf8Console()
+    {
+        if (FOld)
+            SetConsoleOutputCP(FOld);
+    }
+    TUtf8Console(const TUtf8Console&) = delete;
+    TUtf8Console& operator=(const TUtf8Console&) = delete;
+
+private:
+    UINT FOld;
+};
+
+int Main()
 {
     const std::wstring Kit = KitFolder();
     Say(L"Setup test kit, " + Kit);
@@ -368,4 +390,10 @@ int main()
         Say(std::to_wstring(Total.Skipped) + L" skipped, each with its reason above");
     Say(std::to_wstring(Total.Passed) + L" passed, " + std::to_wstring(Total.Failed) + L" failed");
     return Total.Failed == 0 && Total.Passed > 0 ? 0 : 1;
+}
+
+int main()
+{
+    TUtf8Console Console;
+    return Main();
 }
