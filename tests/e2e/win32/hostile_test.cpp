@@ -467,6 +467,8 @@ protected:
     void SetUp() override
     {
         Hostile::SetUp();
+        if (HasFatalFailure())
+            return;
         RemoveTree(PlantRoot);
         for (const std::wstring& Path : {PlantRoot, AppFolder, StartFolder, Sentinels})
             ASSERT_TRUE(CreateDirectoryW(Path.c_str(), nullptr));

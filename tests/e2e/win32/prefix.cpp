@@ -70,6 +70,8 @@ bool MakeFile(const std::wstring& Path, const char* Content)
 
 void RemoveTree(const std::wstring& Path)
 {
+    if (!WhyNotTheRealFolders().empty())
+        return; // they may be someone's own
     std::error_code Ignored;
     if (!fs::exists(Path, Ignored))
         return;

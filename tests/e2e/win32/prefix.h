@@ -30,7 +30,8 @@ std::string Narrow(const std::wstring& Text);
 bool Exists(const std::wstring& Path);
 // A file with that content, over any file already there; false when it cannot be made.
 [[nodiscard]] bool MakeFile(const std::wstring& Path, const char* Content = "");
-// Removes the folder or file and everything below it, read-only or not.
+// Removes the folder or file and everything below it, read-only or not; nothing where the tests
+// may not use the real folders (WhyNotTheRealFolders).
 void RemoveTree(const std::wstring& Path);
 // C:\RilHoKet4 made anew, empty or holding an empty marker; false when it cannot be.
 [[nodiscard]] bool MakeMarkerFolder(bool WithMarker);
