@@ -24,7 +24,7 @@ const wchar_t* const Programs[] = {L"framework_tests", L"unit1_tests", L"resourc
                                    L"setup_e2e", L"hostile_e2e"};
 
 // How long one test program may take before it is ended as failed.
-constexpr DWORD ProgramLimit = 30 * 60 * 1000;
+constexpr DWORD ProgramLimit = 15 * 60 * 1000;
 
 std::atomic<bool> Interrupted{false};
 HANDLE Job = nullptr;
