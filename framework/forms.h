@@ -105,11 +105,11 @@ public:
     void ShowException(const Exception& E);
 
     // Backend: the application's own native object, which owns its dialogs when no form does.
-    void* Handle() const { return FHandle; }
+    TApplicationHandle Handle() const { return FHandle; }
 
 private:
     bool FTerminated = false;
-    void* FHandle = nullptr;
+    TApplicationHandle FHandle = nullptr;
     void DestroyHandle(); // backend
 };
 

@@ -76,7 +76,7 @@ HWND WindowShowing(const TProgram& Program, const std::wstring& Text)
 // Windows 7 to 11 with the visual style on.
 void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TBoxFacts& Facts)
 {
-    EXPECT_EQ(ClassOf(Box), BoxClassFor(Facts)) << Describe(Facts);
+    EXPECT_EQ(ClassOf(Box), BoxClassFor(Facts)) << FactsText(Facts);
     EXPECT_EQ(TitleOf(Box), Title);
     EXPECT_TRUE(ShowsText(Box, Completed)) << Describe(Box);
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
@@ -141,6 +141,10 @@ protected:
         std::vector<HWND> Windows = Program.Windows();
         ASSERT_EQ(Windows.size(), 1u) << Describe(Windows);
         ExpectCompletionBox(Box, Title, FactsOfProgramNamed(Started, Copies));
+        // Shown at start-up, before the window: it belongs to the application's hidden window.
+        HWND Owner = GetWindow(Box, GW_OWNER);
+        EXPECT_EQ(ClassOf(Owner), L"TApplication");
+        EXPECT_FALSE(IsWindowVisible(Owner));
         ASSERT_TRUE(PressButton(Box, L"OK"));
         EXPECT_EQ(Program.WaitForExit(), 0);
         EXPECT_TRUE(Program.Windows().empty());
@@ -157,6 +161,7 @@ protected:
             return nullptr;
         EXPECT_EQ(ClassOf(Box), L"#32770");
         EXPECT_EQ(TitleOf(Box), Title);
+        EXPECT_EQ(ClassOf(GetWindow(Box, GW_OWNER)), L"TApplication");
         EXPECT_TRUE(ShowsText(Box, Text)) << Describe(Box);
         EXPECT_TRUE(ShowsIcon(Box)) << Describe(Box);
         EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
@@ -266,6 +271,8 @@ TEST_P(FailedStep, ReportsKeepsWindowAndChangesNothing)
     ASSERT_TRUE(PressButton(Window, L"Setup"));
     HWND Box = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
     ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
+    EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
+    EXPECT_FALSE(IsWindowEnabled(Window));
     EXPECT_TRUE(ShowsText(Box, Failure.Text)) << Describe(Box);
     EXPECT_TRUE(ShowsIcon(Box));
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"});
@@ -440,6 +447,7 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
     HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
     ExpectCompletionBox(Box, System.Title, FactsOfProgramNamed(System.FileName, Copies));
+    EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
     EXPECT_FALSE(IsWindowEnabled(Window));
     ASSERT_TRUE(PressButton(Box, L"OK"));
     EXPECT_EQ(Program.WaitForExit(), 0);
@@ -560,7 +568,11 @@ INSTANTIATE_TEST_SUITE_P(SetupE2e, Design,
 // its own and the driver is told to take it for one drawn as Windows does.
 TEST(Driver, AnswersATaskDialogAsWindowsDrawsIt)
 {
-    TaskDialogsAsWindowsDrawsThem = true;
+    struct TAsWindows
+    {
+        TAsWindows() { TaskDialogsAsWindowsDrawsThem = true; }
+        ~TAsWindows() { TaskDialogsAsWindowsDrawsThem = false; }
+    } AsWindows;
     TProgram Program(TestFile(TASK_DIALOG, L"tests\\taskdialog.exe"));
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));
@@ -571,5 +583,4 @@ TEST(Driver, AnswersATaskDialogAsWindowsDrawsIt)
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"});
     EXPECT_TRUE(PressButton(Box, L"OK"));
     EXPECT_EQ(Program.WaitForExit(), 0);
-    TaskDialogsAsWindowsDrawsThem = false;
 }
