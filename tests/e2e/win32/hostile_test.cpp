@@ -372,8 +372,13 @@ TEST_F(Hostile, AThousandStepsEndAsTheirParitySays)
 // empty marker or nothing.
 TEST_F(Hostile, EightAtOnce)
 {
-    const std::map<std::wstring, bool> Known = {
-        {Completed, true}, {L"I/O error 32.", true}, {AccessDenied, true}};
+    // Besides the completion, the answers a lost race may give: the marker in use by another
+    // copy (32), being deleted by one (access denied), or gone again between the steps of the
+    // creation (file not found). Each is reported; none leaves anything behind.
+    const std::map<std::wstring, bool> Known = {{Completed, true},
+                                                {L"I/O error 32.", true},
+                                                {AccessDenied, true},
+                                                {L"File not found.", true}};
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         ASSERT_TRUE(MakeMarkerFolder(Present));
