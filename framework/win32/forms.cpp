@@ -104,6 +104,17 @@ void OnCommand(HWND Control, WORD Notification)
         GuardedCall(Button, [Button] { Button->Click(); });
 }
 
+// The focused push button is its window's default, so Enter (and the keypad's) presses it as
+// Space does; the dialog manager asks for it when Enter comes.
+LRESULT DefaultButtonId(HWND Window)
+{
+    HWND Focus = GetFocus();
+    if (!Focus || !IsChild(Window, Focus) ||
+        !dynamic_cast<TButton*>(reinterpret_cast<TControl*>(GetWindowLongPtrW(Focus, GWLP_USERDATA))))
+        return 0;
+    return MAKELRESULT(GetDlgCtrlID(Focus), DC_HASDEFID);
+}
+
 void OnActivate(TFormWindow& State, HWND Window, WORD How)
 {
     if (How == WA_INACTIVE) {
@@ -158,6 +169,7 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
         case WM_GETFONT: return reinterpret_cast<LRESULT>(State->Font);
         case WM_DPICHANGED: ApplyDpi(*State, Window, reinterpret_cast<const RECT*>(L)); return 0;
         case WM_CLOSE: OnClose(*State, Window); return 0;
+        case DM_GETDEFID: return DefaultButtonId(Window);
         case WM_NCDESTROY: OnNcDestroy(State, Window); break;
         }
     } catch (...) {
@@ -169,6 +181,11 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 
 LRESULT CALLBACK ApplicationWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
+    // The session ends (the user logs off) while the program is up: it ends there and then, as
+    // a run that did not get through, and leaves its windows, in use by the loops on the stack,
+    // to the system.
+    if (Message == WM_ENDSESSION && W)
+        ExitProcess(1);
     return DefWindowProcW(Window, Message, W, L);
 }
 
