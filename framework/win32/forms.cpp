@@ -110,7 +110,8 @@ LRESULT DefaultButtonId(HWND Window)
 {
     HWND Focus = GetFocus();
     if (!Focus || !IsChild(Window, Focus) ||
-        !dynamic_cast<TButton*>(reinterpret_cast<TControl*>(GetWindowLongPtrW(Focus, GWLP_USERDATA))))
+        !dynamic_cast<TButton*>(
+            reinterpret_cast<TControl*>(GetWindowLongPtrW(Focus, GWLP_USERDATA))))
         return 0;
     return MAKELRESULT(GetDlgCtrlID(Focus), DC_HASDEFID);
 }

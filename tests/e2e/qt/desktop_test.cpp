@@ -245,9 +245,9 @@ TEST_F(QtDesktop, TheDisplayGoingAwayEndsTheProgramWithAFailureAndNoCrash)
 {
     enum TWhile { CompletionBox, ErrorBox, MainWindowOnly };
     for (TWhile While : {CompletionBox, ErrorBox, MainWindowOnly}) {
-        SCOPED_TRACE(While == CompletionBox ? "completion box" :
-                     While == ErrorBox      ? "error box" :
-                                              "main window only");
+        SCOPED_TRACE(While == CompletionBox ? "completion box"
+                     : While == ErrorBox    ? "error box"
+                                            : "main window only");
         TXvfb Display;
         ASSERT_FALSE(Display.Display().empty());
         Clean();
@@ -330,8 +330,8 @@ TEST_F(QtDesktop, TheTitleHoldsAfterTheExecutableIsRemoved)
     TWindow Main = WaitForTitle(*Running, MainTitle);
     ASSERT_FALSE(Main.Id.empty());
     // The button Setup, at (18, 24) in the window, clicked with the mouse.
-    Xdotool(X.Display(), {"mousemove", "--window", QString::fromStdString(Main.Id), "50", "36",
-                          "click", "1"});
+    Xdotool(X.Display(),
+            {"mousemove", "--window", QString::fromStdString(Main.Id), "50", "36", "click", "1"});
     TWindow Second = WaitForBox(*Running);
     EXPECT_EQ(Second.Title, "Setup");
     Press(Second, "space");

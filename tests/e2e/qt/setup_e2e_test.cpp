@@ -438,9 +438,9 @@ TEST_F(QtE2E, AFailedStartIsReportedAndEndsWithAFailure)
     EXPECT_FALSE(Run.Crashed) << Run;
     EXPECT_EQ(Run.ExitCode, 1) << Run;
     EXPECT_EQ(Run.Sequence(), std::vector<std::string>{"box"}) << Run;
-    EXPECT_EQ(Run.Boxes(),
-              (std::vector<TBox>{{"Nodesign", "Resource TFORM1 not found.", "Critical", {"OK"},
-                                  false}}))
+    EXPECT_EQ(
+        Run.Boxes(),
+        (std::vector<TBox>{{"Nodesign", "Resource TFORM1 not found.", "Critical", {"OK"}, false}}))
         << Run;
     EXPECT_TRUE(fs::is_empty(Folder)) << "the step never ran";
 }

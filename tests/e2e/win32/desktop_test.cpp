@@ -93,8 +93,8 @@ TEST_F(DesktopE2e, EnterAndSpacePressTheFocusedButton)
         const char* Name;
         WORD Key;
         bool Extended;
-    } Table[] = {{"Enter", VK_RETURN, false}, {"keypad Enter", VK_RETURN, true},
-                 {"Space", VK_SPACE, false}};
+    } Table[] = {
+        {"Enter", VK_RETURN, false}, {"keypad Enter", VK_RETURN, true}, {"Space", VK_SPACE, false}};
     for (const auto& Case : Table) {
         SCOPED_TRACE(Case.Name);
         RemoveTree(Folder);
@@ -107,8 +107,7 @@ TEST_F(DesktopE2e, EnterAndSpacePressTheFocusedButton)
         Sleep(200);
         ASSERT_EQ(GetForegroundWindow(), Window);
         PressKey(Case.Key, Case.Extended);
-        HWND Box = Program.WaitForWindow(
-            [](HWND W) { return ShowsText(W, Completed); }, 10000);
+        HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }, 10000);
         ASSERT_NE(Box, nullptr) << "the key did not press Setup";
         EXPECT_TRUE(PressButton(Box, L"OK"));
         EXPECT_EQ(Program.WaitForExit(), 0);
@@ -122,9 +121,9 @@ TEST_F(DesktopE2e, TheSessionsEndEndsTheProgramWhateverIsUp)
 {
     enum TWhile { CompletionBox, ErrorBox, MainWindowOnly };
     for (TWhile While : {CompletionBox, ErrorBox, MainWindowOnly}) {
-        SCOPED_TRACE(While == CompletionBox ? "completion box" :
-                     While == ErrorBox      ? "error box" :
-                                              "main window only");
+        SCOPED_TRACE(While == CompletionBox ? "completion box"
+                     : While == ErrorBox    ? "error box"
+                                            : "main window only");
         RemoveTree(Folder);
         if (While == CompletionBox)
             ASSERT_TRUE(MakeMarkerFolder(false));
