@@ -35,6 +35,18 @@ void PressKey(WORD Key, bool Extended)
     SendInput(2, Keys, sizeof(INPUT));
 }
 
+// Makes Window the one that takes the keyboard, as the user's click on it would.
+bool BringForward(HWND Window)
+{
+    for (int Try = 0; Try < 50; ++Try) {
+        SetForegroundWindow(Window);
+        if (GetForegroundWindow() == Window)
+            return true;
+        Sleep(100);
+    }
+    return false;
+}
+
 // Whether a process of that executable name runs in the prefix.
 bool ProcessRuns(const std::wstring& Name)
 {
@@ -103,9 +115,7 @@ TEST_F(DesktopE2e, EnterAndSpacePressTheFocusedButton)
         HWND Window = MainWindowAfterFailure(Program);
         ASSERT_NE(Window, nullptr);
         ASSERT_TRUE(MakeMarkerFolder(false));
-        SetForegroundWindow(Window);
-        Sleep(200);
-        ASSERT_EQ(GetForegroundWindow(), Window);
+        ASSERT_TRUE(BringForward(Window));
         PressKey(Case.Key, Case.Extended);
         HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }, 10000);
         ASSERT_NE(Box, nullptr) << "the key did not press Setup";
