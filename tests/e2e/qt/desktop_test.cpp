@@ -119,6 +119,31 @@ std::vector<TWindow> WindowsOf(const std::string& Display, qint64 Pid)
     return Found;
 }
 
+// The first visible window of the process Pid whose title Match takes, waited for.
+template <class F> TWindow WaitForWindow(const std::string& Display, qint64 Pid, F&& Match)
+{
+    auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < Until) {
+        for (const TWindow& Window : WindowsOf(Display, Pid))
+            if (Match(Window))
+                return Window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+TWindow WaitForTitle(const std::string& Display, qint64 Pid, const std::string& Title)
+{
+    return WaitForWindow(Display, Pid, [&](const TWindow& W) { return W.Title == Title; });
+}
+
+// A key pressed and released on the keyboard, with the input focus on Window.
+void Press(const std::string& Display, const TWindow& Window, const std::string& Key)
+{
+    Xdotool(Display, {"windowfocus", "--sync", QString::fromStdString(Window.Id)});
+    Xdotool(Display, {"key", QString::fromStdString(Key)});
+}
+
 // The program, started on a display with its marker folder as the test left it.
 class TRunning
 {
@@ -194,34 +219,17 @@ protected:
                                           X.Display().c_str());
     }
 
-    // The first visible window of the program whose title Match takes, waited for.
-    template <class F> TWindow WaitForWindow(const TRunning& Running, F&& Match)
-    {
-        auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < Until) {
-            for (const TWindow& Window : WindowsOf(X.Display(), Running.Pid()))
-                if (Match(Window))
-                    return Window;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return {};
-    }
     TWindow WaitForTitle(const TRunning& Running, const std::string& Title)
     {
-        return WaitForWindow(Running, [&](const TWindow& W) { return W.Title == Title; });
+        return ::WaitForTitle(X.Display(), Running.Pid(), Title);
     }
     // A box: any visible window but the main one.
     TWindow WaitForBox(const TRunning& Running)
     {
-        return WaitForWindow(Running, [&](const TWindow& W) { return W.Title != MainTitle; });
+        return WaitForWindow(X.Display(), Running.Pid(),
+                             [&](const TWindow& W) { return W.Title != MainTitle; });
     }
-
-    // A key pressed and released on the keyboard, with the input focus on Window.
-    void Press(const TWindow& Window, const std::string& Key)
-    {
-        Xdotool(X.Display(), {"windowfocus", "--sync", QString::fromStdString(Window.Id)});
-        Xdotool(X.Display(), {"key", QString::fromStdString(Key)});
-    }
+    void Press(const TWindow& Window, const std::string& Key) { ::Press(X.Display(), Window, Key); }
 
     // The working folder emptied, for the next case.
     void ClearWork() const
@@ -255,22 +263,12 @@ TEST_F(QtDesktop, TheDisplayGoingAwayEndsTheProgramWithAFailureAndNoCrash)
         if (While == CompletionBox)
             fs::create_directory(Folder);
         TRunning Running(Program, Work.Path(), Home.Path(), Display.Display().c_str());
-        auto Wait = [&](const std::string& Title) {
-            auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < Until) {
-                for (const TWindow& Window : WindowsOf(Display.Display(), Running.Pid()))
-                    if (Window.Title == Title)
-                        return Window;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            return TWindow{};
-        };
-        TWindow Box = Wait("Setup");
+        TWindow Box = ::WaitForTitle(Display.Display(), Running.Pid(), "Setup");
         ASSERT_FALSE(Box.Id.empty()) << "no box came up";
         if (While == MainWindowOnly) {
-            Xdotool(Display.Display(), {"windowfocus", "--sync", QString::fromStdString(Box.Id)});
-            Xdotool(Display.Display(), {"key", "space"});
-            ASSERT_FALSE(Wait(MainTitle).Id.empty()) << "no main window after the error box";
+            ::Press(Display.Display(), Box, "space");
+            ASSERT_FALSE(::WaitForTitle(Display.Display(), Running.Pid(), MainTitle).Id.empty())
+                << "no main window after the error box";
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             ASSERT_EQ(WindowsOf(Display.Display(), Running.Pid()).size(), 1u);
         }
