@@ -125,6 +125,31 @@ TEST_F(DesktopE2e, EnterAndSpacePressTheFocusedButton)
     }
 }
 
+// The focused Setup stays the window's default after a press: a failed press, then Enter again.
+TEST_F(DesktopE2e, EnterPressesSetupAgainAfterAPress)
+{
+    TProgram Program(SetupExe());
+    ASSERT_TRUE(Program.Started());
+    HWND Window = MainWindowAfterFailure(Program);
+    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(BringForward(Window));
+    PressKey(VK_RETURN, false);
+    HWND Error = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"), 10000);
+    ASSERT_NE(Error, nullptr) << "Enter did not press Setup";
+    EXPECT_TRUE(ShowsText(Error, InvalidFileName));
+    EXPECT_TRUE(PressButton(Error, L"OK"));
+    EXPECT_TRUE(Program.WaitUntilGone(Error));
+
+    ASSERT_TRUE(MakeMarkerFolder(false));
+    ASSERT_TRUE(BringForward(Window));
+    PressKey(VK_RETURN, false);
+    HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }, 10000);
+    ASSERT_NE(Box, nullptr) << "Enter did not press Setup after its first press";
+    EXPECT_TRUE(PressButton(Box, L"OK"));
+    EXPECT_EQ(Program.WaitForExit(), 0);
+    EXPECT_TRUE(Exists(Marker));
+}
+
 // The session ends while each of the program's windows is up: the program ends by itself, as a
 // run that did not get through, with no crash and nothing of it left.
 TEST_F(DesktopE2e, TheSessionsEndEndsTheProgramWhateverIsUp)
