@@ -60,6 +60,12 @@ bool ProcessRuns(const std::wstring& Name)
     return Found;
 }
 
+// Whether this runs under Wine, whose wineboot can end the session of a prefix.
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // The session's end, as the user's logging off sends it to every window of the prefix.
 void EndSession()
 {
@@ -154,6 +160,8 @@ TEST_F(DesktopE2e, EnterPressesSetupAgainAfterAPress)
 // run that did not get through, with no crash and nothing of it left.
 TEST_F(DesktopE2e, TheSessionsEndEndsTheProgramWhateverIsUp)
 {
+    if (!UnderWine())
+        GTEST_SKIP() << "only Wine's wineboot ends a session from a test";
     enum TWhile { CompletionBox, ErrorBox, MainWindowOnly };
     for (TWhile While : {CompletionBox, ErrorBox, MainWindowOnly}) {
         SCOPED_TRACE(While == CompletionBox ? "completion box"
