@@ -1,90 +1,11 @@
-// What Setup.exe does under Wine, with nothing in between: the marker flipped with the same
-// calls, then the same kind of box as the framework's own (a window of its own class with the
-// text in a Static and one OK button, in the message font, centred in the work area), shown
-// modally until OK. Setup.exe shows that box, not MessageBoxW, where the common controls are
-// older than 6, as in Wine 8; the reference takes the same path so that the two are compared
-// on the same work.
+// What Setup.exe does under Wine, at the least: the marker flipped with the same calls, then the
+// same kind of box (box.h), and nothing else: no main window.
+#include "box.h"
 #include "flip.h"
-
-#include <algorithm>
-
-namespace {
-
-const wchar_t Marker[] = L"C:\\RilHoKet4\\datqorbTXT.dat";
-const wchar_t Text[] = L"Upgrade dokončeno.";
-bool Done = false;
-
-LRESULT CALLBACK BoxProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
-{
-    if ((Message == WM_COMMAND && (LOWORD(W) == IDOK || LOWORD(W) == IDCANCEL)) ||
-        Message == WM_CLOSE) {
-        Done = true;
-        return 0;
-    }
-    return DefWindowProcW(Window, Message, W, L);
-}
-
-} // namespace
 
 int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int)
 {
-    if (!Flip(Marker))
+    if (!Flip(L"C:\\RilHoKet4\\datqorbTXT.dat"))
         return 1;
-
-    WNDCLASSEXW Class = {sizeof(Class)};
-    Class.lpfnWndProc = BoxProc;
-    Class.hInstance = Instance;
-    Class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
-    Class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    Class.lpszClassName = L"BareBox";
-    RegisterClassExW(&Class);
-
-    NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0);
-    Metrics.lfMessageFont.lfHeight = -12;
-    HFONT Font = CreateFontIndirectW(&Metrics.lfMessageFont);
-
-    RECT TextRect = {0, 0, 400, 0};
-    HDC Screen = GetDC(nullptr);
-    HGDIOBJ Old = SelectObject(Screen, Font);
-    DrawTextW(Screen, Text, -1, &TextRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(Screen, Old);
-    ReleaseDC(nullptr, Screen);
-    const int ButtonWidth = 75, ButtonHeight = 25, Margin = 12;
-    int ClientWidth = std::max<int>(TextRect.right, ButtonWidth) + 2 * Margin;
-    int ClientHeight = TextRect.bottom + ButtonHeight + 3 * Margin;
-
-    DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    RECT Outer = {0, 0, ClientWidth, ClientHeight};
-    AdjustWindowRectEx(&Outer, Style, FALSE, WS_EX_DLGMODALFRAME);
-    int Width = Outer.right - Outer.left, Height = Outer.bottom - Outer.top;
-    RECT Work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
-    HWND Box = CreateWindowExW(
-        WS_EX_DLGMODALFRAME, L"BareBox", L"Bare", Style, (Work.left + Work.right - Width) / 2,
-        (Work.top + Work.bottom - Height) / 2, Width, Height, nullptr, nullptr, Instance, nullptr);
-    if (!Box)
-        return 1;
-    HWND Label =
-        CreateWindowExW(0, L"Static", Text, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, Margin, Margin,
-                        TextRect.right, TextRect.bottom, Box, nullptr, Instance, nullptr);
-    HWND Ok = CreateWindowExW(
-        0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-        (ClientWidth - ButtonWidth) / 2, TextRect.bottom + 2 * Margin, ButtonWidth, ButtonHeight,
-        Box, reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance, nullptr);
-    SendMessageW(Label, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
-    SendMessageW(Ok, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
-    ShowWindow(Box, SW_SHOWNORMAL);
-    SetFocus(Ok);
-
-    MSG Message;
-    while (!Done && GetMessageW(&Message, nullptr, 0, 0) > 0) {
-        if (!IsDialogMessageW(Box, &Message)) {
-            TranslateMessage(&Message);
-            DispatchMessageW(&Message);
-        }
-    }
-    DestroyWindow(Box);
-    DeleteObject(Font);
-    return 0;
+    return ShowBox(Instance, L"Bare", L"Upgrade dokončeno.") ? 0 : 1;
 }

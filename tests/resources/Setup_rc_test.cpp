@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "setupversion.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -713,7 +715,7 @@ TEST(SetupExeResources, ManifestIsTheOnlyOneAndHasIdOne)
     EXPECT_EQ(Module.Names(RT_MANIFEST), std::vector<std::wstring>{L"#1"});
 }
 
-TEST_F(SetupExeManifest, IdentifiesTheProgramAsX86Version1)
+TEST_F(SetupExeManifest, IdentifiesTheProgramAsX86OfTheProjectsVersion)
 {
     ASSERT_EQ(Root->Attribute("manifestVersion"), "1.0");
     const TXmlElement* Identity = One({"assemblyIdentity"});
@@ -721,7 +723,7 @@ TEST_F(SetupExeManifest, IdentifiesTheProgramAsX86Version1)
     EXPECT_EQ(Identity->Namespace, AsmV1);
     EXPECT_EQ(Identity->Attribute("type"), "win32");
     EXPECT_EQ(Identity->Attribute("name"), "Setup");
-    EXPECT_EQ(Identity->Attribute("version"), "1.0.0.0");
+    EXPECT_EQ(Identity->Attribute("version"), SETUP_VERSION_TEXT);
     EXPECT_EQ(Identity->Attribute("processorArchitecture"), "x86");
 }
 
@@ -784,7 +786,19 @@ TEST_F(SetupExeManifest, DeclaresWindowsVistaTo10AsSupported)
     EXPECT_EQ(Ids, Expected);
 }
 
-TEST(SetupExeVersion, FixedPartIsVersion1ApplicationForWindows)
+TEST(SetupExeVersion, TheProjectsVersionIsFourNumbers)
+{
+    // The resources and the packages carry it in this form; the text and the numbers agree.
+    const std::string Expected =
+        std::to_string(SETUP_VERSION_MAJOR) + "." + std::to_string(SETUP_VERSION_MINOR) + "." +
+        std::to_string(SETUP_VERSION_PATCH) + "." + std::to_string(SETUP_VERSION_TWEAK);
+    EXPECT_EQ(std::string(SETUP_VERSION_TEXT), Expected);
+    for (int Part :
+         {SETUP_VERSION_MAJOR, SETUP_VERSION_MINOR, SETUP_VERSION_PATCH, SETUP_VERSION_TWEAK})
+        EXPECT_TRUE(Part >= 0 && Part <= 0xFFFF) << Part << " does not fit a version resource";
+}
+
+TEST(SetupExeVersion, FixedPartIsTheProjectsVersionApplicationForWindows)
 {
     TVersionInfo Info;
     std::string_view Data = Info.Value(L"\\");
@@ -792,10 +806,12 @@ TEST(SetupExeVersion, FixedPartIsVersion1ApplicationForWindows)
     VS_FIXEDFILEINFO Fixed;
     std::memcpy(&Fixed, Data.data(), sizeof Fixed);
     EXPECT_EQ(Fixed.dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(Fixed.dwFileVersionMS, MAKELONG(0, 1)) << "1.0";
-    EXPECT_EQ(Fixed.dwFileVersionLS, 0u) << "0.0";
-    EXPECT_EQ(Fixed.dwProductVersionMS, MAKELONG(0, 1)) << "1.0";
-    EXPECT_EQ(Fixed.dwProductVersionLS, 0u) << "0.0";
+    const DWORD High = MAKELONG(SETUP_VERSION_MINOR, SETUP_VERSION_MAJOR);
+    const DWORD Low = MAKELONG(SETUP_VERSION_TWEAK, SETUP_VERSION_PATCH);
+    EXPECT_EQ(Fixed.dwFileVersionMS, High) << "major.minor of " SETUP_VERSION_TEXT;
+    EXPECT_EQ(Fixed.dwFileVersionLS, Low) << "patch.tweak of " SETUP_VERSION_TEXT;
+    EXPECT_EQ(Fixed.dwProductVersionMS, High) << "major.minor of " SETUP_VERSION_TEXT;
+    EXPECT_EQ(Fixed.dwProductVersionLS, Low) << "patch.tweak of " SETUP_VERSION_TEXT;
     EXPECT_EQ(Fixed.dwFileFlags & Fixed.dwFileFlagsMask, 0u) << "no debug, pre-release or patch";
     EXPECT_EQ(Fixed.dwFileOS, DWORD(VOS__WINDOWS32));
     EXPECT_EQ(Fixed.dwFileType, DWORD(VFT_APP));
@@ -818,8 +834,8 @@ TEST(SetupExeVersion, StringsOfTheTranslation)
     const std::pair<const wchar_t*, const wchar_t*> Strings[] = {
         {L"FileDescription", L"Setup"},
         {L"ProductName", L"Setup"},
-        {L"FileVersion", L"1.0.0.0"},
-        {L"ProductVersion", L"1.0.0.0"},
+        {L"FileVersion", L"" SETUP_VERSION_TEXT},
+        {L"ProductVersion", L"" SETUP_VERSION_TEXT},
     };
     for (const auto& [Name, Value] : Strings)
         EXPECT_EQ(Narrow(Info.String(std::wstring(L"\\StringFileInfo\\040904E4\\") + Name)),

@@ -5,7 +5,11 @@ target_include_directories(setup_nodesign PRIVATE "${PROJECT_SOURCE_DIR}" "${PRO
 target_link_libraries(setup_nodesign PRIVATE framework)
 set_target_properties(setup_nodesign PROPERTIES OUTPUT_NAME NoDesign)
 
-add_test_program(desktop_e2e SOURCES desktop_test.cpp LIBRARIES e2e_driver SERIAL)
+# A prefix of their own: the session's end reaches every window of a prefix, the other tests'
+# programs and the desktop's keeper included.
+add_wine_group(display-desktop "${CMAKE_BINARY_DIR}/wine-desktop")
+add_test_program(desktop_e2e SOURCES desktop_test.cpp LIBRARIES e2e_driver SERIAL
+  GROUP display-desktop)
 add_dependencies(desktop_e2e Setup setup_nodesign)
 target_compile_definitions(desktop_e2e PRIVATE
   "SETUP_EXE=\"$<TARGET_FILE:Setup>\""
