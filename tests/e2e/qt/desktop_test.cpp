@@ -290,10 +290,10 @@ TEST_F(QtDesktop, NoDisplayIsOneLineAndExitCode1WithTheMarkerUntouched)
     while (fs::exists("/tmp/.X11-unix/X" + std::to_string(Free)) ||
            fs::exists("/tmp/.X" + std::to_string(Free) + "-lock"))
         ++Free;
-    std::string Nowhere = ":" + std::to_string(Free);
+    std::string Nowhere = std::to_string(Free).insert(0, 1, ':');
     const std::pair<const char*, std::string> Table[] = {
         {nullptr, "DISPLAY is not set"},
-        {Nowhere.c_str(), "\"" + Nowhere + "\""},
+        {Nowhere.c_str(), std::string(1, '"').append(Nowhere).append(1, '"')},
     };
     for (const auto& [Display, Named] : Table) {
         SCOPED_TRACE(Display ? Display : "DISPLAY unset");

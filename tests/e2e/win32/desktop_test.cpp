@@ -168,17 +168,19 @@ TEST_F(DesktopE2e, TheSessionsEndEndsTheProgramWhateverIsUp)
                      : While == ErrorBox    ? "error box"
                                             : "main window only");
         RemoveTree(Folder);
-        if (While == CompletionBox)
+        if (While == CompletionBox) {
             ASSERT_TRUE(MakeMarkerFolder(false));
+        }
         TProgram Program(SetupExe());
         ASSERT_TRUE(Program.Started());
+        HWND Up = nullptr;
         if (While == CompletionBox)
-            ASSERT_NE(Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }),
-                      nullptr);
+            Up = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
         else if (While == ErrorBox)
-            ASSERT_NE(Program.WaitForWindow(WindowIs(L"#32770", L"Setup")), nullptr);
+            Up = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
         else
-            ASSERT_NE(MainWindowAfterFailure(Program), nullptr);
+            Up = MainWindowAfterFailure(Program);
+        ASSERT_NE(Up, nullptr);
 
         EndSession();
         EXPECT_EQ(Program.WaitForExit(), 1) << "ended by itself, as a run that did not finish";
