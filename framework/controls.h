@@ -3,6 +3,7 @@
 
 #include "classes.h"
 #include "design.h"
+#include "handle.h" // the backend's, found through the build's include path
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ public:
     String Caption;
 
     // The native window or widget, once the parent has made it.
-    void* Handle() const { return FHandle; }
+    TWindowHandle Handle() const { return FHandle; }
 
     // Takes one setting of the design; false when the control has no such setting.
     virtual bool ReadProperty(const TDesignProperty& Property);
@@ -40,7 +41,7 @@ public:
     virtual bool SetEvent(const std::string& Name, TNotifyEvent Handler);
 
 protected:
-    void* FHandle = nullptr;
+    TWindowHandle FHandle = nullptr;
 };
 
 // Reading a setting's value, or EReadError when it has another kind.

@@ -105,7 +105,7 @@ public:
     void ShowException(const Exception& E);
 
     // Backend: the application's own native object, which owns its dialogs when no form does.
-    void* Handle() const { return FHandle; }
+    TApplicationHandle Handle() const { return FHandle; }
     // Backend: the process ends from inside an event loop, where the forms and the native
     // application are still in use; they are left to the system instead of being destroyed.
     void Abandon();
@@ -113,7 +113,7 @@ public:
 private:
     String FTitle;
     bool FTerminated = false;
-    void* FHandle = nullptr;
+    TApplicationHandle FHandle = nullptr;
     void DestroyHandle(); // backend
 };
 

@@ -1,3 +1,11 @@
+// The Qt backend. What it implements: forms as top-level widgets and buttons as QPushButton
+// (stdctrls.cpp) at the design's sizes, the event loop, one kind of box for ShowMessagePos and
+// for errors (QMessageBox, dialogs.cpp), the window icons from the program's resources.
+// What it leaves out: the start-up show command (ignored), the task dialog and so
+// UseLatestCommonDialogs (one kind of box only), the taskbar button's owner
+// (MainFormOnTaskBar: the window manager's business), scaling for the resolution (Qt's own),
+// controls other than TButton, the design's Left and Top, Font.Color and TextHeight, modal
+// forms.
 #include "../forms.h"
 
 #include "qtapi.h"
@@ -145,13 +153,13 @@ void TForm::CreateHandle()
 
 void TForm::DestroyHandle()
 {
-    delete static_cast<QWidget*>(FHandle);
+    delete FHandle;
     FHandle = nullptr;
 }
 
 void TForm::Show()
 {
-    auto* Widget = static_cast<QWidget*>(FHandle);
+    auto* Widget = FHandle;
     Widget->show();
     Widget->activateWindow();
 }
@@ -164,7 +172,7 @@ void TApplication::Initialize()
         MakeApplication();
         std::atexit(LeaveWhatIsInUse);
     }
-    FHandle = QApplication::instance();
+    FHandle = qApp;
     QApplication::setQuitOnLastWindowClosed(false); // the main form's closing ends the program
     QApplication::setWindowIcon(IconResource("MAINICON"));
     QGuiApplication::setDesktopFileName(QStringLiteral("setup")); // packaging/setup.desktop
@@ -189,16 +197,17 @@ void TApplication::Run()
     // The application object is a static: left to itself it would take the forms and the
     // QApplication down after Qt's own statics, which were made after it and so go before it,
     // and a widget's destructor would use what is gone. At exit, the first thing to go is what
-    // was registered last: this.
-    static bool TearDownRegistered = false;
-    if (!TearDownRegistered) {
-        TearDownRegistered = true;
-        std::atexit([] {
-            Application->DestroyComponents();
-            Application->MainForm = nullptr;
-            Application->DestroyHandle();
-        });
-    }
+    // was registered last: this, registered again by each run of the loop, since Qt may make
+    // statics of its own after an earlier one (a loop run and ended before the last).
+    std::atexit([] {
+        static bool Done = false;
+        if (Done)
+            return;
+        Done = true;
+        Application->DestroyComponents();
+        Application->MainForm = nullptr;
+        Application->DestroyHandle();
+    });
 }
 
 void TApplication::Terminate()
@@ -207,7 +216,10 @@ void TApplication::Terminate()
         QApplication::instance(),
         [this] {
             FTerminated = true;
-            QApplication::exit(0);
+            // Taken outside every event loop (ProcessMessages), the request is done: Qt would
+            // otherwise keep it for the next loop, and the next box would end at once.
+            if (QThread::currentThread()->loopLevel() > 0)
+                QApplication::exit(0);
         },
         Qt::QueuedConnection);
 }

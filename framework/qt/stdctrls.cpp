@@ -7,7 +7,7 @@
 
 void TButton::CreateHandle()
 {
-    auto* Button = new QPushButton(ToQ(Caption), static_cast<QWidget*>(Parent->Handle()));
+    auto* Button = new QPushButton(ToQ(Caption), Parent->Handle());
     FHandle = Button;
     Button->setObjectName(ToQ(Name));
     Button->setGeometry(Left, Top, Width, Height);
@@ -18,6 +18,6 @@ void TButton::CreateHandle()
 
 void TButton::DestroyHandle()
 {
-    delete static_cast<QWidget*>(FHandle);
+    delete FHandle;
     FHandle = nullptr;
 }

@@ -1,20 +1,15 @@
-#include "dialogs.h"
-
 #include "../dialogs.h"
 
 #include "../forms.h"
 #include "winapi.h"
 
 #include <algorithm>
-#include <commctrl.h>
 #include <shlwapi.h>
 #include <vector>
 
 bool UseLatestCommonDialogs = true;
 
 namespace {
-
-using TTaskDialogIndirect = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 // The major version of the common controls in use, read once.
 DWORD CommonControlsVersion()
@@ -26,11 +21,6 @@ DWORD CommonControlsVersion()
         return GetVersion && SUCCEEDED(GetVersion(&Version)) ? Version.dwMajorVersion : 0;
     }();
     return Major;
-}
-
-TTaskDialogIndirect TaskDialogFunction()
-{
-    return LibraryFunction<TTaskDialogIndirect>(CommonControls(), "TaskDialogIndirect");
 }
 
 bool VisualStyleInUse()
@@ -69,11 +59,15 @@ HRESULT CALLBACK TaskDialogEvent(HWND Window, UINT Notification, WPARAM, LPARAM,
 
 } // namespace
 
-void ShowTaskDialog(const String& Msg, int X, int Y)
+TTaskDialogIndirect TaskDialogFunction()
 {
-    TTaskDialogIndirect TaskDialogIndirect = TaskDialogFunction();
-    if (!TaskDialogIndirect)
-        throw Exception(u"The common controls have no task dialog");
+    return LibraryFunction<TTaskDialogIndirect>(CommonControls(), "TaskDialogIndirect");
+}
+
+HRESULT ShowTaskDialog(TTaskDialogIndirect TaskDialog, const String& Msg, int X, int Y)
+{
+    if (!TaskDialog)
+        return E_NOTIMPL;
     TPosition Position = {X, Y};
     String Caption = Application->Title();
     TASKDIALOGCONFIG Config = {sizeof(Config)};
@@ -85,7 +79,7 @@ void ShowTaskDialog(const String& Msg, int X, int Y)
     Config.pszContent = W(Msg);
     Config.pfCallback = TaskDialogEvent;
     Config.lpCallbackData = reinterpret_cast<LONG_PTR>(&Position);
-    TaskDialogIndirect(&Config, nullptr, nullptr, nullptr);
+    return TaskDialog(&Config, nullptr, nullptr, nullptr);
 }
 
 namespace {
@@ -148,10 +142,8 @@ void ShowMessageForm(const String& Msg, int X, int Y)
     auto S = [Dpi](int Length) { return ScaleToDpi(Length, Dpi, 96); };
 
     TMessageForm Form;
-    NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0);
-    Metrics.lfMessageFont.lfHeight = -S(12);
-    Form.Font = CreateFontIndirectW(&Metrics.lfMessageFont);
+    LOGFONTW Face = MessageFont(Dpi);
+    Form.Font = CreateFontIndirectW(&Face);
 
     // The text's size, wrapped at a width that keeps the box readable.
     RECT Text = {0, 0, S(400), 0};
@@ -164,7 +156,7 @@ void ShowMessageForm(const String& Msg, int X, int Y)
     int ClientWidth = std::max<int>(Text.right, ButtonWidth) + 2 * Margin;
     int ClientHeight = Text.bottom + ButtonHeight + 3 * Margin;
 
-    DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU; // the frame: WS_EX_DLGMODALFRAME
     RECT Outer = {0, 0, ClientWidth, ClientHeight};
     AdjustWindowRectForDpi(&Outer, Style, WS_EX_DLGMODALFRAME, Dpi);
     int Width = Outer.right - Outer.left, Height = Outer.bottom - Outer.top;
@@ -212,22 +204,35 @@ void ShowMessageForm(const String& Msg, int X, int Y)
         EnableWindow(Window, TRUE);
     DestroyWindow(Form.Window);
     DeleteObject(Form.Font);
-    if (Owner)
+    // Back to the owner, when it is a window the user sees: the application's hidden window
+    // must not become the active one.
+    if (Owner && IsWindowVisible(Owner))
         SetActiveWindow(Owner);
     if (Quit)
         PostQuitMessage(int(Message.wParam)); // the loop around the box still has to end
 }
 
-bool TaskDialogsAvailable()
+TBoxFacts BoxFacts()
 {
-    return UseLatestCommonDialogs && WindowsVersion6() && CommonControlsVersion() >= 6 &&
-           TaskDialogFunction() && VisualStyleInUse();
+    return {WindowsVersion6(), CommonControlsVersion() >= 6, VisualStyleInUse(),
+            UseLatestCommonDialogs};
+}
+
+bool TaskDialogChosen(const TBoxFacts& Facts)
+{
+    return Facts.Windows6 && Facts.CommonControls6 && Facts.VisualStyle && Facts.Latest;
+}
+
+void ShowBox(const TBoxFacts& Facts, TTaskDialogIndirect TaskDialog, const String& Msg, int X,
+             int Y)
+{
+    // A task dialog that fails has shown nothing: the message still has to be seen.
+    if (TaskDialogChosen(Facts) && SUCCEEDED(ShowTaskDialog(TaskDialog, Msg, X, Y)))
+        return;
+    ShowMessageForm(Msg, X, Y);
 }
 
 void ShowMessagePos(const String& Msg, int X, int Y)
 {
-    if (TaskDialogsAvailable())
-        ShowTaskDialog(Msg, X, Y);
-    else
-        ShowMessageForm(Msg, X, Y);
+    ShowBox(BoxFacts(), TaskDialogFunction(), Msg, X, Y);
 }

@@ -1,8 +1,22 @@
+// The Windows backend. What it implements:
+// - forms as top-level windows of a class of their own, buttons as the system's Button controls
+//   (stdctrls.cpp), the message loop with the dialog keys (Tab, Enter) and the focus kept
+//   across deactivation;
+// - the main form shown as the process was asked to (maximised, minimised without activation);
+//   the taskbar button owned by the main form when MainFormOnTaskBar is set, else by the
+//   application's hidden window, which owns the application's dialogs when no form does;
+// - per-monitor resolution: the design's sizes and font scaled at creation and on each
+//   WM_DPICHANGED, icons loaded for the resolution (winapi.cpp finds it on every Windows);
+// - two boxes for ShowMessagePos, the task dialog or the framework's own (dialogs.cpp), and
+//   the system's message box with a stop icon for errors;
+// - the libraries it loads only from the system folder (winapi.cpp).
+// What it leaves out: controls other than TButton, the design's Left and Top (the system
+// places the window), Font.Color and TextHeight (read, not used), modal forms.
 #include "../forms.h"
 
 #include "winapi.h"
 
-#include <commctrl.h>
+#include <memory>
 
 namespace {
 
@@ -10,9 +24,10 @@ namespace {
 struct TFormWindow
 {
     TForm* Form;
+    UINT Dpi = 96; // the resolution the window is laid out for
     HFONT Font = nullptr;
     HICON BigIcon = nullptr, SmallIcon = nullptr;
-    UINT IconDpi = 0; // the resolution of the icons; 0 before the first showing
+    bool Shown = false; // icons are loaded from the first showing on
     HWND Focus = nullptr;
 };
 
@@ -40,8 +55,8 @@ DWORD FormStyle()
 void LoadIcons(TFormWindow& State, HWND Window)
 {
     const TForm& Form = *State.Form;
-    UINT Dpi = WindowDpi(Window);
-    State.IconDpi = Dpi;
+    UINT Dpi = State.Dpi;
+    State.Shown = true;
     if (Form.Icon.empty())
         return;
     HICON OldBig = State.BigIcon, OldSmall = State.SmallIcon;
@@ -60,11 +75,12 @@ void LoadIcons(TFormWindow& State, HWND Window)
         DestroyIcon(OldSmall);
 }
 
-// Font, icons, size and controls, for the resolution the window is at now.
-void ApplyDpi(TFormWindow& State, HWND Window, const RECT* Suggested)
+// Font, icons, size and controls, for the resolution Dpi; in the rectangle Windows suggests
+// for it when it has one.
+void ApplyDpi(TFormWindow& State, HWND Window, UINT Dpi, const RECT* Suggested)
 {
     TForm& Form = *State.Form;
-    UINT Dpi = WindowDpi(Window);
+    State.Dpi = Dpi;
 
     HFONT OldFont = State.Font;
     const TFont& F = Form.Font;
@@ -73,7 +89,7 @@ void ApplyDpi(TFormWindow& State, HWND Window, const RECT* Suggested)
                              BYTE(F.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, W(F.Name));
 
-    if (State.IconDpi) // icons come with the first showing; a new resolution wants new ones
+    if (State.Shown) // icons come with the first showing; a new resolution wants new ones
         LoadIcons(State, Window);
 
     if (Suggested) {
@@ -94,14 +110,17 @@ void ApplyDpi(TFormWindow& State, HWND Window, const RECT* Suggested)
         DeleteObject(OldFont);
 }
 
-void OnCommand(HWND Control, WORD Notification)
+// A click of one of the form's own buttons; any other window's is not the form's to take.
+void OnCommand(const TFormWindow& State, HWND Control, WORD Notification)
 {
     if (Notification != BN_CLICKED || !Control)
         return;
-    auto* Button = dynamic_cast<TButton*>(
-        reinterpret_cast<TControl*>(GetWindowLongPtrW(Control, GWLP_USERDATA)));
-    if (Button)
-        GuardedCall(Button, [Button] { Button->Click(); });
+    for (TControl* Child : State.Form->Controls())
+        if (Child->Handle() == Control) {
+            if (auto* Button = dynamic_cast<TButton*>(Child))
+                GuardedCall(Button, [Button] { Button->Click(); });
+            return;
+        }
 }
 
 // The focused push button is its window's default, so Enter (and the keypad's) presses it as
@@ -116,7 +135,17 @@ LRESULT DefaultButtonId(HWND Window)
     return MAKELRESULT(GetDlgCtrlID(Focus), DC_HASDEFID);
 }
 
-void OnActivate(TFormWindow& State, HWND Window, WORD How)
+// The focus to the control that last had it, else to the first one.
+void FocusControl(const TFormWindow& State, HWND Window)
+{
+    HWND Focus = State.Focus && IsChild(Window, State.Focus) ? State.Focus : nullptr;
+    if (!Focus && !State.Form->Controls().empty())
+        Focus = State.Form->Controls().front()->Handle();
+    if (Focus)
+        SetFocus(Focus);
+}
+
+void OnActivate(TFormWindow& State, HWND Window, WORD How, bool Minimized)
 {
     if (How == WA_INACTIVE) {
         State.Focus = GetFocus();
@@ -125,11 +154,8 @@ void OnActivate(TFormWindow& State, HWND Window, WORD How)
         return;
     }
     ActiveForm = State.Form;
-    HWND Focus = State.Focus && IsChild(Window, State.Focus) ? State.Focus : nullptr;
-    if (!Focus && !State.Form->Controls().empty())
-        Focus = static_cast<HWND>(State.Form->Controls().front()->Handle());
-    if (Focus)
-        SetFocus(Focus);
+    if (!Minimized) // restored, the window takes the focus itself and hands it on
+        FocusControl(State, Window);
 }
 
 void OnClose(TFormWindow& State, HWND Window)
@@ -156,19 +182,27 @@ void OnNcDestroy(TFormWindow* State, HWND Window)
 LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
     if (Message == WM_NCCREATE) {
-        auto* Create = reinterpret_cast<CREATESTRUCTW*>(L);
-        SetWindowLongPtrW(Window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
+        // From here on the window owns its state, and WM_NCDESTROY frees it, whether or not
+        // the creation completes.
+        auto* Pending = static_cast<std::unique_ptr<TFormWindow>*>(
+            reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
+        SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Pending->release()));
     }
     TFormWindow* State = StateOf(Window);
     if (!State)
         return DefWindowProcW(Window, Message, W, L);
     try {
         switch (Message) {
-        case WM_COMMAND: OnCommand(reinterpret_cast<HWND>(L), HIWORD(W)); return 0;
-        case WM_ACTIVATE: OnActivate(*State, Window, LOWORD(W)); return 0;
+        case WM_COMMAND: OnCommand(*State, reinterpret_cast<HWND>(L), HIWORD(W)); return 0;
+        case WM_ACTIVATE: OnActivate(*State, Window, LOWORD(W), HIWORD(W) != 0); return 0;
+        case WM_SETFOCUS:
+            if (!IsIconic(Window))
+                FocusControl(*State, Window);
+            return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(State->Font);
-        case WM_DPICHANGED: ApplyDpi(*State, Window, reinterpret_cast<const RECT*>(L)); return 0;
+        case WM_DPICHANGED:
+            ApplyDpi(*State, Window, LOWORD(W), reinterpret_cast<const RECT*>(L));
+            return 0;
         case WM_CLOSE: OnClose(*State, Window); return 0;
         case DM_GETDEFID: return DefaultButtonId(Window);
         case WM_NCDESTROY: OnNcDestroy(State, Window); break;
@@ -238,13 +272,19 @@ void Dispatch(MSG& Message)
 
 } // namespace
 
+UINT FormDpi(HWND Form)
+{
+    TFormWindow* State = IsFormWindow(Form) ? StateOf(Form) : nullptr;
+    return State ? State->Dpi : WindowDpi(Form);
+}
+
 HWND DialogOwner()
 {
     if (ActiveForm && ActiveForm->Handle())
-        return static_cast<HWND>(ActiveForm->Handle());
+        return ActiveForm->Handle();
     if (HWND Active = GetActiveWindow())
         return Active;
-    return static_cast<HWND>(Application->Handle());
+    return Application->Handle();
 }
 
 void TForm::CreateHandle()
@@ -254,33 +294,34 @@ void TForm::CreateHandle()
     // The main form owns the taskbar button itself, when the application wants it to.
     bool OnTaskBar =
         Application->MainFormOnTaskBar && (!Application->MainForm || Application->MainForm == this);
-    HWND Owner = OnTaskBar ? nullptr : static_cast<HWND>(Application->Handle());
-    auto* State = new TFormWindow{this};
+    HWND Owner = OnTaskBar ? nullptr : Application->Handle();
+    // Freed here unless the window took it in WM_NCCREATE.
+    auto State = std::make_unique<TFormWindow>(TFormWindow{this});
     HWND Window = CreateWindowExW(OnTaskBar ? WS_EX_APPWINDOW : 0, ClassName.c_str(), W(Caption),
                                   FormStyle(), CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, Owner, nullptr, Instance(), State);
-    if (!Window) {
-        delete State;
+                                  CW_USEDEFAULT, Owner, nullptr, Instance(), &State);
+    if (!Window)
         throw Exception(u"Cannot create the window " + Name);
-    }
     FHandle = Window;
+    TFormWindow& Taken = *StateOf(Window);
+    Taken.Dpi = WindowDpi(Window);
     for (TControl* Control : Controls())
         if (auto* Button = dynamic_cast<TButton*>(Control))
             Button->CreateHandle();
-    ApplyDpi(*State, Window, nullptr);
+    ApplyDpi(Taken, Window, Taken.Dpi, nullptr);
 }
 
 void TForm::DestroyHandle()
 {
     if (FHandle)
-        DestroyWindow(static_cast<HWND>(FHandle));
+        DestroyWindow(FHandle);
     FHandle = nullptr;
 }
 
 void TForm::Show()
 {
-    HWND Window = static_cast<HWND>(FHandle);
-    if (TFormWindow* State = StateOf(Window); State && !State->IconDpi)
+    HWND Window = FHandle;
+    if (TFormWindow* State = StateOf(Window); State && !State->Shown)
         LoadIcons(*State, Window);
     ShowWindow(Window, Application->MainForm == this ? StartupShowCommand() : SW_SHOWNORMAL);
     UpdateWindow(Window);
@@ -317,7 +358,7 @@ void TApplication::Initialize()
 void TApplication::DestroyHandle()
 {
     if (FHandle)
-        DestroyWindow(static_cast<HWND>(FHandle));
+        DestroyWindow(FHandle);
     FHandle = nullptr;
 }
 

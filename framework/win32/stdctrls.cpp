@@ -5,13 +5,12 @@
 
 void TButton::CreateHandle()
 {
-    HWND Form = static_cast<HWND>(Parent->Handle());
+    HWND Form = Parent->Handle();
     HWND Window = CreateWindowExW(
         0, L"Button", W(Caption), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
         Form, reinterpret_cast<HMENU>(INT_PTR(100 + TabOrder)), Instance(), nullptr);
     if (!Window)
         throw Exception(u"Cannot create the button " + Name);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     FHandle = Window;
     PlaceControl(*this);
 }
@@ -19,6 +18,6 @@ void TButton::CreateHandle()
 void TButton::DestroyHandle()
 {
     if (FHandle)
-        DestroyWindow(static_cast<HWND>(FHandle));
+        DestroyWindow(FHandle);
     FHandle = nullptr;
 }

@@ -4,25 +4,22 @@
 #include "../forms.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 // Only the system folder is searched for the libraries the program loads: a library planted
-// beside the executable or in the current folder never runs. Done before anything loads one.
-bool RestrictLibrarySearch()
+// beside the executable or in the current folder never runs. Done among the program's statics,
+// before anything loads one.
+const struct TLibrarySearch
 {
-    auto SetDefault = LibraryFunction<BOOL(WINAPI*)(DWORD)>(GetModuleHandleW(L"kernel32.dll"),
-                                                            "SetDefaultDllDirectories");
-    SetDllDirectoryW(L"");
-    return SetDefault && SetDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
-}
-
-const bool LibrarySearchRestricted = RestrictLibrarySearch();
-
-template <class F> F User32Function(const char* Name)
-{
-    return LibraryFunction<F>(GetModuleHandleW(L"user32.dll"), Name);
-}
+    TLibrarySearch()
+    {
+        SetDllDirectoryW(L"");
+        if (auto SetDefault = SystemFunctions().SetDefaultDllDirectories)
+            SetDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    }
+} LibrarySearch;
 
 } // namespace
 
@@ -41,9 +38,70 @@ HINSTANCE Instance()
     return GetModuleHandleW(nullptr);
 }
 
+namespace {
+
+// From the system folder only: through the search flag where the system takes it, else by the
+// library's full path there (Vista and 7 without the 2011 update refuse the flag), never by its
+// bare name.
+HMODULE LoadSystemLibrary(const TSystemFunctions& F, const wchar_t* Name)
+{
+    if (F.SetDefaultDllDirectories)
+        return F.LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    wchar_t Folder[MAX_PATH];
+    UINT Length = GetSystemDirectoryW(Folder, MAX_PATH);
+    if (!Length || Length >= MAX_PATH)
+        return nullptr;
+    std::wstring Path = std::wstring(Folder, Length) + L"\\" + Name;
+    // What the library itself needs is looked for in its own folder first.
+    return F.LoadLibraryExW(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+decltype(TSystemFunctions::GetDpiForMonitor) MonitorDpiFunctionOf(const TSystemFunctions& F)
+{
+    return LibraryFunction<decltype(TSystemFunctions::GetDpiForMonitor)>(
+        LoadSystemLibrary(F, L"shcore.dll"), "GetDpiForMonitor");
+}
+
+UINT SystemDpi()
+{
+    HDC Screen = GetDC(nullptr);
+    UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
+    ReleaseDC(nullptr, Screen);
+    return Dpi ? Dpi : 96;
+}
+
+} // namespace
+
+TSystemFunctions& SystemFunctions()
+{
+    static TSystemFunctions Functions = [] {
+        HMODULE Kernel = GetModuleHandleW(L"kernel32.dll"), User = GetModuleHandleW(L"user32.dll");
+        TSystemFunctions F = {};
+        F.LoadLibraryExW = ::LoadLibraryExW;
+        F.SetDefaultDllDirectories = LibraryFunction<decltype(F.SetDefaultDllDirectories)>(
+            Kernel, "SetDefaultDllDirectories");
+        F.GetDpiForWindow = LibraryFunction<decltype(F.GetDpiForWindow)>(User, "GetDpiForWindow");
+        if (!F.GetDpiForWindow)
+            F.GetDpiForMonitor = MonitorDpiFunctionOf(F);
+        F.AdjustWindowRectExForDpi =
+            LibraryFunction<decltype(F.AdjustWindowRectExForDpi)>(User, "AdjustWindowRectExForDpi");
+        F.GetSystemMetricsForDpi =
+            LibraryFunction<decltype(F.GetSystemMetricsForDpi)>(User, "GetSystemMetricsForDpi");
+        F.SystemParametersInfoForDpi = LibraryFunction<decltype(F.SystemParametersInfoForDpi)>(
+            User, "SystemParametersInfoForDpi");
+        return F;
+    }();
+    return Functions;
+}
+
 HMODULE SystemLibrary(const wchar_t* Name)
 {
-    return LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    return LoadSystemLibrary(SystemFunctions(), Name);
+}
+
+decltype(TSystemFunctions::GetDpiForMonitor) MonitorDpiFunction()
+{
+    return MonitorDpiFunctionOf(SystemFunctions());
 }
 
 HMODULE ThemeLibrary()
@@ -61,14 +119,19 @@ HMODULE CommonControls()
 
 UINT WindowDpi(HWND Window)
 {
-    static auto GetDpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
-    if (GetDpiForWindow && Window)
-        if (UINT Dpi = GetDpiForWindow(Window))
+    const TSystemFunctions& F = SystemFunctions();
+    if (F.GetDpiForWindow && Window)
+        if (UINT Dpi = F.GetDpiForWindow(Window))
             return Dpi;
-    HDC Screen = GetDC(nullptr);
-    UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
-    ReleaseDC(nullptr, Screen);
-    return Dpi ? Dpi : 96;
+    if (F.GetDpiForMonitor) {
+        // A per-monitor aware process is told the system's resolution by the screen's DC.
+        HMONITOR Monitor = Window ? MonitorFromWindow(Window, MONITOR_DEFAULTTONEAREST)
+                                  : MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        UINT X = 0, Y = 0;
+        if (SUCCEEDED(F.GetDpiForMonitor(Monitor, 0 /* MDT_EFFECTIVE_DPI */, &X, &Y)) && Y)
+            return Y;
+    }
+    return SystemDpi();
 }
 
 int ScaleToDpi(int Length, UINT Dpi, int DesignDpi)
@@ -78,25 +141,40 @@ int ScaleToDpi(int Length, UINT Dpi, int DesignDpi)
 
 void AdjustWindowRectForDpi(RECT* Rect, DWORD Style, DWORD ExStyle, UINT Dpi)
 {
-    static auto ForDpi =
-        User32Function<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    auto ForDpi = SystemFunctions().AdjustWindowRectExForDpi;
     if (!ForDpi || !ForDpi(Rect, Style, FALSE, ExStyle, Dpi))
         AdjustWindowRectEx(Rect, Style, FALSE, ExStyle);
 }
 
 int SystemMetricForDpi(int Index, UINT Dpi)
 {
-    static auto ForDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    auto ForDpi = SystemFunctions().GetSystemMetricsForDpi;
     return ForDpi ? ForDpi(Index, Dpi) : GetSystemMetrics(Index);
+}
+
+LOGFONTW MessageFont(UINT Dpi)
+{
+    NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
+    auto ForDpi = SystemFunctions().SystemParametersInfoForDpi;
+    if (ForDpi && ForDpi(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0, Dpi))
+        return Metrics.lfMessageFont;
+    // At the system's resolution. Before Vista the structure ends before its last member.
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0)) {
+        Metrics.cbSize = sizeof(Metrics) - sizeof(Metrics.iPaddedBorderWidth);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, Metrics.cbSize, &Metrics, 0);
+    }
+    Metrics.lfMessageFont.lfHeight =
+        ScaleToDpi(Metrics.lfMessageFont.lfHeight, Dpi, int(SystemDpi()));
+    return Metrics.lfMessageFont;
 }
 
 void PlaceControl(TControl& Control)
 {
-    HWND Window = static_cast<HWND>(Control.Handle());
+    HWND Window = Control.Handle();
     if (!Window || !Control.Parent)
         return;
-    HWND Form = static_cast<HWND>(Control.Parent->Handle());
-    UINT Dpi = WindowDpi(Form);
+    HWND Form = Control.Parent->Handle();
+    UINT Dpi = FormDpi(Form);
     int Ppi = Control.Parent->PixelsPerInch;
     SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
                  ScaleToDpi(Control.Top, Dpi, Ppi), ScaleToDpi(Control.Width, Dpi, Ppi),

@@ -70,6 +70,8 @@ protected:
     void SetUp() override
     {
         Application->Initialize();
+        // Each test's first form is the main one, whichever tests ran before it.
+        Application->MainForm = nullptr;
         Log.clear();
         TTestForm::Throw = nullptr;
         TTestForm::Published.DesignName = "TTESTFORM";
@@ -150,6 +152,18 @@ TEST_F(Forms, TheCompletionBoxSaysItsTextUnderTheApplicationsTitle)
         EXPECT_EQ(Box.Title, Application->Title());
         EXPECT_FALSE(Box.StopIcon);
     }
+}
+
+TEST_F(Forms, TheBoxKeepsInputFromTheWindowBehindIt)
+{
+    Application->CreateForm<TTestForm>(TestForm);
+    TestForm->Show();
+    Application->ProcessMessages();
+    TBoxAnswerer Answerer;
+    ShowMessagePos(u"Upgrade dokončeno.", -1, -1);
+    std::vector<TBox> Boxes = Answerer.Boxes();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].EnabledOthers, 0) << "the form took input while the box was up";
 }
 
 TEST_F(Forms, BrokenDesignsAreRefused)

@@ -142,6 +142,10 @@ protected:
         std::vector<HWND> Windows = Program.Windows();
         ASSERT_EQ(Windows.size(), 1u) << Describe(Windows);
         ExpectCompletionBox(Box, Title);
+        // Shown at start-up, before the window: it belongs to the application's hidden window.
+        HWND Owner = GetWindow(Box, GW_OWNER);
+        EXPECT_EQ(ClassOf(Owner), L"TApplication");
+        EXPECT_FALSE(IsWindowVisible(Owner));
         ASSERT_TRUE(PressButton(Box, L"OK"));
         EXPECT_EQ(Program.WaitForExit(), 0);
         EXPECT_TRUE(Program.Windows().empty());
@@ -158,6 +162,7 @@ protected:
             return nullptr;
         EXPECT_EQ(ClassOf(Box), L"#32770");
         EXPECT_EQ(TitleOf(Box), Title);
+        EXPECT_EQ(ClassOf(GetWindow(Box, GW_OWNER)), L"TApplication");
         EXPECT_TRUE(ShowsText(Box, Text)) << Describe(Box);
         EXPECT_TRUE(ShowsIcon(Box)) << Describe(Box);
         EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
@@ -266,6 +271,8 @@ TEST_P(FailedStep, ReportsKeepsWindowAndChangesNothing)
     ASSERT_TRUE(PressButton(Window, L"Setup"));
     HWND Box = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
     ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
+    EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
+    EXPECT_FALSE(IsWindowEnabled(Window));
     EXPECT_TRUE(ShowsText(Box, Failure.Text)) << Describe(Box);
     EXPECT_TRUE(ShowsIcon(Box));
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"});
@@ -434,6 +441,7 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
     HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
     ExpectCompletionBox(Box, System.Title);
+    EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
     EXPECT_FALSE(IsWindowEnabled(Window));
     ASSERT_TRUE(PressButton(Box, L"OK"));
     EXPECT_EQ(Program.WaitForExit(), 0);

@@ -7,6 +7,25 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace {
+
+// Whether a modal Box keeps input from the window Other, as Qt's modality says: every window
+// for an application-modal box, its parent's window for a window-modal one.
+bool Blocks(const QWidget& Box, const QWidget& Other)
+{
+    switch (Box.windowModality()) {
+    case Qt::ApplicationModal: return true;
+    case Qt::WindowModal:
+        for (const QWidget* Parent = Box.parentWidget(); Parent; Parent = Parent->parentWidget())
+            if (Parent->window() == &Other)
+                return true;
+        return false;
+    default: return false;
+    }
+}
+
+} // namespace
+
 // A timer of the test's thread: it fires inside the boxes' own event loops.
 struct TBoxAnswerer::TImpl
 {
@@ -31,8 +50,7 @@ TBoxAnswerer::TBoxAnswerer() : Impl(std::make_unique<TImpl>())
         Seen.Width = Frame.width();
         Seen.Height = Frame.height();
         for (QWidget* Other : QApplication::topLevelWidgets())
-            if (Other != Box && Other->isVisible() && Other->isEnabled() &&
-                !QApplication::activeModalWidget())
+            if (Other != Box && Other->isVisible() && Other->isEnabled() && !Blocks(*Box, *Other))
                 ++Seen.EnabledOthers;
         Impl->Boxes.push_back(Seen);
         if (QAbstractButton* Ok = Box->button(QMessageBox::Ok))

@@ -1,0 +1,363 @@
+// A form's window on Windows: who owns its state, which clicks it takes, a change of
+// resolution, and the owner of the boxes shown from it.
+#include "boxvisitor.h"
+#include "framework/dialogs.h"
+#include "framework/forms.h"
+#include "framework/win32/winapi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+// Deletions while watched: one of what was deleted already is counted, and not done again.
+namespace {
+bool Watching = false;
+std::vector<void*>* Deleted = nullptr;
+int DoubleDeletes = 0;
+} // namespace
+
+void* operator new(size_t Size)
+{
+    void* P = std::malloc(Size ? Size : 1);
+    if (!P)
+        throw std::bad_alloc();
+    if (Watching && Deleted)
+        std::erase(*Deleted, P); // that memory is in use again
+    return P;
+}
+
+void operator delete(void* P) noexcept
+{
+    if (P && Watching && Deleted) {
+        for (void* Gone : *Deleted)
+            if (Gone == P) {
+                ++DoubleDeletes;
+                return;
+            }
+        Watching = false; // the list's own memory is not watched
+        Deleted->push_back(P);
+        Watching = true;
+    }
+    std::free(P);
+}
+
+void operator delete(void* P, size_t) noexcept
+{
+    operator delete(P);
+}
+
+namespace {
+
+class TWatchDeletes
+{
+public:
+    TWatchDeletes()
+    {
+        Deleted = new std::vector<void*>;
+        Deleted->reserve(1024);
+        DoubleDeletes = 0;
+        Watching = true;
+    }
+    ~TWatchDeletes()
+    {
+        Watching = false;
+        delete Deleted;
+        Deleted = nullptr;
+    }
+};
+
+std::vector<std::string> Log;
+
+// The tests' design: a form of 120 by 50 with the button Go at 8, 9, 60 by 21.
+class TWinForm : public TForm
+{
+public:
+    TButton* Go = nullptr;
+    using TForm::TForm;
+    void FormCreate(TObject*)
+    {
+        if (OnCreating)
+            OnCreating(*this);
+    }
+    void GoClick(TObject* Sender)
+    {
+        Log.push_back(Sender == Go ? "click by Go" : "click by ?");
+        if (OnGo)
+            OnGo(*this);
+    }
+    static std::function<void(TWinForm&)> OnCreating, OnGo;
+    static TPublished<TWinForm> Published;
+};
+
+std::function<void(TWinForm&)> TWinForm::OnCreating, TWinForm::OnGo;
+TPublished<TWinForm> TWinForm::Published = {
+    "TTESTFORM",
+    {{"Go", Field(&TWinForm::Go)}},
+    {{"FormCreate", &TWinForm::FormCreate}, {"GoClick", &TWinForm::GoClick}},
+};
+
+HWND WindowOf(const TControl* Control)
+{
+    return static_cast<HWND>(Control->Handle());
+}
+
+BOOL CALLBACK HideWindow(HWND Window, LPARAM)
+{
+    ShowWindow(Window, SW_HIDE);
+    return TRUE;
+}
+
+class WindowsForms : public ::testing::Test
+{
+protected:
+    TWinForm* Form = nullptr;
+    void SetUp() override
+    {
+        Application->Initialize();
+        // As the program starts: no window of the thread is up (earlier tests may leave some).
+        EnumThreadWindows(GetCurrentThreadId(), HideWindow, 0);
+        Log.clear();
+        TWinForm::OnCreating = TWinForm::OnGo = nullptr;
+    }
+    void TearDown() override
+    {
+        delete Form;
+        TWinForm::OnCreating = TWinForm::OnGo = nullptr;
+        UseLatestCommonDialogs = true;
+        Application->ProcessMessages();
+    }
+    void Make() { Application->CreateForm<TWinForm>(Form); }
+};
+
+// The window that CreateWindowExW makes for a form is refused after WM_NCCREATE: WM_CREATE
+// says -1.
+WNDPROC FormProc = nullptr;
+LRESULT CALLBACK RefusingCreate(HWND Window, UINT Message, WPARAM W, LPARAM L)
+{
+    if (Message == WM_CREATE)
+        return -1;
+    return CallWindowProcW(FormProc, Window, Message, W, L);
+}
+LRESULT CALLBACK RefuseFormWindows(int Code, WPARAM W, LPARAM L)
+{
+    if (Code == HCBT_CREATEWND) {
+        HWND Window = reinterpret_cast<HWND>(W);
+        if (ClassOf(Window) == L"TTestForm")
+            FormProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RefusingCreate)));
+    }
+    return CallNextHookEx(nullptr, Code, W, L);
+}
+
+} // namespace
+
+TEST_F(WindowsForms, AWindowRefusedAfterItsCreationBeganFreesItsStateOnce)
+{
+    HHOOK Hook = SetWindowsHookExW(WH_CBT, RefuseFormWindows, nullptr, GetCurrentThreadId());
+    ASSERT_NE(Hook, nullptr);
+    {
+        TWatchDeletes Watch;
+        EXPECT_THROW(Make(), Exception);
+        EXPECT_EQ(DoubleDeletes, 0);
+    }
+    UnhookWindowsHookEx(Hook);
+    EXPECT_EQ(Form, nullptr);
+    EXPECT_NE(FormProc, nullptr) << "the window was not made";
+}
+
+TEST_F(WindowsForms, ClicksComeFromTheFormsOwnControlsOnly)
+{
+    Make();
+    // A child that is no control of the form, whose data points at one.
+    HWND Stranger = CreateWindowExW(0, L"Button", L"stranger", WS_CHILD, 0, 0, 10, 10,
+                                    WindowOf(Form), nullptr, nullptr, nullptr);
+    ASSERT_NE(Stranger, nullptr);
+    SetWindowLongPtrW(Stranger, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(static_cast<TControl*>(Form->Go)));
+    SendMessageW(WindowOf(Form), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Stranger));
+    EXPECT_TRUE(Log.empty());
+    SendMessageW(WindowOf(Form->Go), BM_CLICK, 0, 0);
+    EXPECT_EQ(Log, std::vector<std::string>{"click by Go"});
+}
+
+// WM_DPICHANGED as Windows sends it when the window moves to a monitor of another resolution:
+// the new resolution, and the window's rectangle for it.
+TEST_F(WindowsForms, ADpiChangeScalesTheDesign)
+{
+    Make();
+    HWND Window = WindowOf(Form);
+    ShowWindow(Window, SW_SHOWNOACTIVATE);
+    for (UINT Dpi : {120u, 144u, 192u, 96u}) {
+        SCOPED_TRACE(std::to_string(Dpi) + " dpi");
+        auto S = [Dpi](int Length) { return MulDiv(Length, int(Dpi), 96); };
+        RECT Bounds, Suggested = {0, 0, S(120), S(50)};
+        GetWindowRect(Window, &Bounds);
+        // Wine draws the frame at one size whatever the resolution.
+        AdjustWindowRectEx(&Suggested, DWORD(GetWindowLongW(Window, GWL_STYLE)), FALSE,
+                           DWORD(GetWindowLongW(Window, GWL_EXSTYLE)));
+        OffsetRect(&Suggested, Bounds.left - Suggested.left, Bounds.top - Suggested.top);
+        SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(Dpi, Dpi),
+                     reinterpret_cast<LPARAM>(&Suggested));
+
+        RECT Client, Now, Button;
+        GetClientRect(Window, &Client);
+        EXPECT_EQ(Client.right, S(120));
+        EXPECT_EQ(Client.bottom, S(50));
+        GetWindowRect(Window, &Now);
+        EXPECT_EQ(Now.left, Suggested.left);
+        EXPECT_EQ(Now.top, Suggested.top);
+        GetWindowRect(WindowOf(Form->Go), &Button);
+        MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&Button), 2);
+        EXPECT_EQ((std::vector<LONG>{Button.left, Button.top, Button.right - Button.left,
+                                     Button.bottom - Button.top}),
+                  (std::vector<LONG>{S(8), S(9), S(60), S(21)}));
+        LOGFONTW Font = {};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window, WM_GETFONT, 0, 0)), sizeof(Font),
+                   &Font);
+        EXPECT_EQ(Font.lfHeight, S(Form->Font.Height));
+        EXPECT_EQ(SendMessageW(WindowOf(Form->Go), WM_GETFONT, 0, 0),
+                  SendMessageW(Window, WM_GETFONT, 0, 0))
+            << "the button takes the form's font";
+    }
+}
+
+namespace {
+
+// What a box saw of its owner and of the other windows.
+std::string Describe(HWND Window)
+{
+    wchar_t Title[128] = {};
+    GetWindowTextW(Window, Title, 128);
+    std::wstring Text = ClassOf(Window) + L" \"" + Title + L"\"" +
+                        (IsWindowVisible(Window) ? L" visible" : L" hidden");
+    return std::string(Text.begin(), Text.end());
+}
+
+std::string Describe(const std::vector<HWND>& Windows)
+{
+    std::string Text;
+    for (HWND Window : Windows)
+        Text += Describe(Window) + "; ";
+    return Text;
+}
+
+struct TSeen
+{
+    HWND Owner = nullptr;
+    bool OwnerEnabled = true;
+    std::vector<HWND> Enabled;
+};
+
+struct TBoxKind
+{
+    const char* Name;
+    bool TaskDialog;
+};
+
+void PrintTo(const TBoxKind& Kind, std::ostream* Out)
+{
+    *Out << Kind.Name;
+}
+
+class BoxOwner : public WindowsForms, public ::testing::WithParamInterface<TBoxKind>
+{
+protected:
+    // The box of this kind, as the program shows it.
+    static void ShowTheBox()
+    {
+        bool Task = GetParam().TaskDialog;
+        ShowBox({Task, Task, Task, Task}, TaskDialogFunction(), u"Upgrade dokončeno.", -1, -1);
+    }
+    static TBoxVisitor Visitor(TSeen& Seen)
+    {
+        return TBoxVisitor([&Seen](HWND Box) {
+            Seen.Owner = GetWindow(Box, GW_OWNER);
+            Seen.OwnerEnabled = Seen.Owner && IsWindowEnabled(Seen.Owner);
+            Seen.Enabled = EnabledWindows(Box);
+        });
+    }
+};
+
+} // namespace
+
+// At start-up the form's window is made but not shown: the box belongs to the application's
+// hidden window, and no window of the program takes input meanwhile.
+TEST_P(BoxOwner, AtStartUp)
+{
+    TSeen Seen;
+    HWND Hidden = nullptr;
+    TWinForm::OnCreating = [&](TWinForm& Made) {
+        Hidden = IsWindowVisible(WindowOf(&Made)) ? nullptr : WindowOf(&Made);
+        TBoxVisitor Looking(Visitor(Seen));
+        ShowTheBox();
+        EXPECT_EQ(Looking.Visited(), 1);
+    };
+    Make();
+    EXPECT_NE(Hidden, nullptr) << "the form's window was shown before its creation handler ran";
+    EXPECT_EQ(Seen.Owner, static_cast<HWND>(Application->Handle())) << Describe(Seen.Owner);
+    EXPECT_TRUE(Seen.Enabled.empty()) << Describe(Seen.Enabled);
+    // Where the task dialog goes, the system hands the activation back to its owner itself.
+    if (!GetParam().TaskDialog) {
+        EXPECT_NE(GetActiveWindow(), static_cast<HWND>(Application->Handle()))
+            << "the own box made the hidden window the active one";
+    }
+}
+
+// The window left up by a failed start, its Setup pressed: the box belongs to it, and it is
+// disabled while the box is up, enabled and active again afterwards.
+TEST_P(BoxOwner, AfterAPressOfTheFormsButton)
+{
+    Make();
+    HWND Window = WindowOf(Form);
+    ShowWindow(Window, SW_SHOWNORMAL);
+    SetForegroundWindow(Window);
+    SetActiveWindow(Window);
+    Application->ProcessMessages();
+    ASSERT_EQ(GetActiveWindow(), Window);
+    TSeen Seen;
+    TWinForm::OnGo = [&](TWinForm&) {
+        TBoxVisitor Looking(Visitor(Seen));
+        ShowTheBox();
+        EXPECT_EQ(Looking.Visited(), 1);
+    };
+    SendMessageW(WindowOf(Form->Go), BM_CLICK, 0, 0);
+    ASSERT_EQ(Log, std::vector<std::string>{"click by Go"});
+    EXPECT_EQ(Seen.Owner, Window);
+    EXPECT_FALSE(Seen.OwnerEnabled);
+    EXPECT_TRUE(Seen.Enabled.empty()) << Describe(Seen.Enabled);
+    EXPECT_TRUE(IsWindowEnabled(Window));
+    // The system may hand the activation back only once the messages of the box's end come.
+    for (int i = 0; i < 50 && GetActiveWindow() != Window; ++i) {
+        Application->ProcessMessages();
+        Sleep(20);
+    }
+    EXPECT_EQ(GetActiveWindow(), Window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32, BoxOwner,
+                         ::testing::Values(TBoxKind{"OwnBox", false}, TBoxKind{"TaskDialog", true}),
+                         [](const ::testing::TestParamInfo<TBoxKind>& Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+// The focus given to the form's window itself (as Windows gives it to a window restored from
+// its icon) goes on to the control that had it.
+TEST_F(WindowsForms, TheFocusGivenToTheFormGoesToItsControl)
+{
+    Make();
+    HWND Window = WindowOf(Form);
+    ShowWindow(Window, SW_SHOWNORMAL);
+    SetForegroundWindow(Window);
+    Application->ProcessMessages();
+    ASSERT_EQ(GetActiveWindow(), Window);
+    ASSERT_EQ(GetFocus(), WindowOf(Form->Go));
+    ShowWindow(Window, SW_MINIMIZE);
+    ShowWindow(Window, SW_RESTORE);
+    SetFocus(Window);
+    Application->ProcessMessages();
+    EXPECT_EQ(GetFocus(), WindowOf(Form->Go));
+}

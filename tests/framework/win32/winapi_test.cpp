@@ -1,0 +1,157 @@
+// The backend's own use of the system: where a window's resolution comes from, and how the
+// system's libraries are loaded, also on the older systems whose functions Wine always has.
+#include "framework/win32/winapi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The system's functions as this process found them, put back after each test.
+class SystemFunctionsSwapped : public ::testing::Test
+{
+protected:
+    TSystemFunctions Saved = SystemFunctions();
+    void TearDown() override { SystemFunctions() = Saved; }
+};
+
+std::wstring Lower(std::wstring Text)
+{
+    for (wchar_t& C : Text)
+        C = wchar_t(towlower(C));
+    return Text;
+}
+
+std::wstring SystemFolder()
+{
+    wchar_t Folder[MAX_PATH] = {};
+    GetSystemDirectoryW(Folder, MAX_PATH);
+    return Lower(Folder);
+}
+
+std::wstring FolderOf(HMODULE Module)
+{
+    wchar_t Path[MAX_PATH] = {};
+    GetModuleFileNameW(Module, Path, MAX_PATH);
+    std::wstring Text = Lower(Path);
+    return Text.substr(0, Text.rfind(L'\\'));
+}
+
+UINT SystemDpi()
+{
+    HDC Screen = GetDC(nullptr);
+    UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
+    ReleaseDC(nullptr, Screen);
+    return Dpi;
+}
+
+// Stand-ins for the system's answers on a monitor that is not at the system's resolution.
+UINT WINAPI WindowAt120(HWND)
+{
+    return 120;
+}
+HRESULT WINAPI MonitorAt144(HMONITOR Monitor, int Type, UINT* X, UINT* Y)
+{
+    if (!Monitor || Type != 0 /* MDT_EFFECTIVE_DPI */)
+        return E_INVALIDARG;
+    *X = *Y = 144;
+    return S_OK;
+}
+HRESULT WINAPI MonitorFails(HMONITOR, int, UINT*, UINT*)
+{
+    return E_FAIL;
+}
+
+struct TDpiCase
+{
+    const char* System;
+    decltype(TSystemFunctions::GetDpiForWindow) ForWindow;
+    decltype(TSystemFunctions::GetDpiForMonitor) ForMonitor;
+    UINT Dpi; // 0: the system's
+};
+
+void PrintTo(const TDpiCase& Case, std::ostream* Out)
+{
+    *Out << Case.System;
+}
+
+class WindowResolution : public SystemFunctionsSwapped,
+                         public ::testing::WithParamInterface<TDpiCase>
+{
+};
+
+} // namespace
+
+TEST_P(WindowResolution, ComesFromTheNewestSourceTheSystemHas)
+{
+    const TDpiCase& Case = GetParam();
+    SystemFunctions().GetDpiForWindow = Case.ForWindow;
+    SystemFunctions().GetDpiForMonitor = Case.ForMonitor;
+    HWND Window = CreateWindowExW(0, L"Static", L"", WS_POPUP, 10, 10, 100, 50, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(Window, nullptr);
+    EXPECT_EQ(WindowDpi(Window), Case.Dpi ? Case.Dpi : SystemDpi());
+    DestroyWindow(Window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Win32, WindowResolution,
+    ::testing::Values(TDpiCase{"Windows10Since1607", WindowAt120, MonitorAt144, 120},
+                      TDpiCase{"Windows81", nullptr, MonitorAt144, 144},
+                      TDpiCase{"Windows81MonitorUnknown", nullptr, MonitorFails, 0},
+                      TDpiCase{"Windows7", nullptr, nullptr, 0}),
+    [](const ::testing::TestParamInfo<TDpiCase>& Info) { return std::string(Info.param.System); });
+
+TEST(Win32, TheMonitorsResolutionComesFromShcoreInTheSystemFolder)
+{
+    auto Function = MonitorDpiFunction();
+    ASSERT_NE(Function, nullptr);
+    HMODULE Module = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                       GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<const wchar_t*>(Function), &Module));
+    EXPECT_EQ(FolderOf(Module), SystemFolder());
+}
+
+namespace {
+
+// LoadLibraryExW of Vista and 7 without the 2011 update: the search flags are refused.
+std::vector<std::wstring> Asked;
+HMODULE WINAPI RefusesSearchFlags(const wchar_t* Name, HANDLE File, DWORD Flags)
+{
+    Asked.push_back(Name);
+    if (Flags & 0x00001F00) { // LOAD_LIBRARY_SEARCH_*
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return LoadLibraryExW(Name, File, Flags);
+}
+
+using SystemLibraries = SystemFunctionsSwapped;
+
+} // namespace
+
+TEST_F(SystemLibraries, ComeByFullPathWhereTheSearchFlagsAreRefused)
+{
+    SystemFunctions().LoadLibraryExW = RefusesSearchFlags;
+    SystemFunctions().SetDefaultDllDirectories = nullptr;
+    for (const wchar_t* Name : {L"uxtheme.dll", L"comctl32.dll", L"shcore.dll"}) {
+        Asked.clear();
+        HMODULE Module = SystemLibrary(Name);
+        EXPECT_NE(Module, nullptr) << "no " << Name;
+        ASSERT_FALSE(Asked.empty());
+        for (const std::wstring& Path : Asked)
+            EXPECT_EQ(Lower(Path), SystemFolder() + L"\\" + Name) << "asked for another path";
+    }
+}
+
+TEST_F(SystemLibraries, ComeFromTheSystemFolderByTheSearchFlag)
+{
+    for (const wchar_t* Name : {L"uxtheme.dll", L"shcore.dll"}) {
+        HMODULE Module = SystemLibrary(Name);
+        ASSERT_NE(Module, nullptr) << "no " << Name;
+        EXPECT_EQ(FolderOf(Module), SystemFolder());
+    }
+}
