@@ -125,14 +125,13 @@ void OnCommand(const TFormWindow& State, HWND Control, WORD Notification)
 
 // The focused push button is its window's default, so Enter (and the keypad's) presses it as
 // Space does; the dialog manager asks for it when Enter comes.
-LRESULT DefaultButtonId(HWND Window)
+LRESULT DefaultButtonId(const TFormWindow& State)
 {
     HWND Focus = GetFocus();
-    if (!Focus || !IsChild(Window, Focus) ||
-        !dynamic_cast<TButton*>(
-            reinterpret_cast<TControl*>(GetWindowLongPtrW(Focus, GWLP_USERDATA))))
-        return 0;
-    return MAKELRESULT(GetDlgCtrlID(Focus), DC_HASDEFID);
+    for (TControl* Control : State.Form->Controls())
+        if (Focus && Control->Handle() == Focus && dynamic_cast<TButton*>(Control))
+            return MAKELRESULT(GetDlgCtrlID(Focus), DC_HASDEFID);
+    return 0;
 }
 
 // The focus to the control that last had it, else to the first one.
@@ -204,7 +203,7 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
             ApplyDpi(*State, Window, LOWORD(W), reinterpret_cast<const RECT*>(L));
             return 0;
         case WM_CLOSE: OnClose(*State, Window); return 0;
-        case DM_GETDEFID: return DefaultButtonId(Window);
+        case DM_GETDEFID: return DefaultButtonId(*State);
         case WM_NCDESTROY: OnNcDestroy(State, Window); break;
         }
     } catch (...) {
