@@ -1,6 +1,8 @@
 // Reads back the built Setup.exe: what its PE headers say, which DLLs it needs, and the resources
 // that Windows and the shell look at (manifest, version information, icons) plus the window's
 // design.
+#include "win32/kit.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -32,17 +34,9 @@ std::wstring Widen(std::string_view Text)
     return Result;
 }
 
-// Under Wine the Unix file system is drive Z:.
-std::wstring WinePath(std::string_view UnixPath)
-{
-    std::wstring Result = L"Z:" + Widen(UnixPath);
-    std::replace(Result.begin(), Result.end(), L'/', L'\\');
-    return Result;
-}
-
 std::wstring SetupExePath()
 {
-    return WinePath(SETUP_EXE_PATH);
+    return TestFile(SETUP_EXE_PATH, L"Setup.exe");
 }
 
 std::string ReadWholeFile(const std::wstring& Path)
@@ -903,5 +897,5 @@ TEST(SetupExeResources, WindowDesignIsTheFormFile)
     constexpr std::string_view Start = "object Form1: TForm1";
     ASSERT_GE(Design.size(), Start.size());
     EXPECT_EQ(Design.substr(0, Start.size()), Start);
-    EXPECT_EQ(Design, ReadWholeFile(WinePath(SETUP_SOURCE_DIR "/Unit1.dfm")));
+    EXPECT_EQ(Design, ReadWholeFile(TestFile(SETUP_SOURCE_DIR "/Unit1.dfm", L"tests\\Unit1.dfm")));
 }

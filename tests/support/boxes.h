@@ -14,6 +14,9 @@ struct TBox
     bool StopIcon = false;
     int Left = 0, Top = 0, Width = 0, Height = 0; // on the screen
     int EnabledOthers = 0; // other visible windows of the thread that took input meanwhile
+    // Read through the platform's accessibility interface, as a box whose texts are no windows
+    // of their own must be; no icon is seen that way.
+    bool ThroughAccessibility = false;
 };
 
 class TBoxAnswerer

@@ -1,7 +1,8 @@
-// Setup.exe as the user meets it: run in this test's own Wine prefix, its windows read and its
-// buttons pressed from outside.
+// Setup.exe as the user meets it: run in this test's own Wine prefix or, from the test kit, on
+// the machine itself; its windows read and its buttons pressed from outside.
 #include "driver.h"
 #include "prefix.h"
+#include "win32/boxes_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::wstring Copies = L"C:\\setup-e2e";
-
-std::wstring SetupExe()
-{
-    return WindowsPath(SETUP_EXE);
-}
 
 bool IsFolder(const std::wstring& Path)
 {
@@ -75,13 +71,12 @@ HWND WindowShowing(const TProgram& Program, const std::wstring& Text)
     return nullptr;
 }
 
-// Wine 8's common controls report version 5.81, also the side-by-side ones the manifest asks
-// for, so the program takes its own box rather than the task dialog.
-const std::wstring BoxClass = L"TMessageForm";
-
-void ExpectCompletionBox(HWND Box, const std::wstring& Title)
+// The box the system calls for: the framework's own box under Wine 8, whose common controls
+// report version 5.81 (the side-by-side ones the manifest asks for too), the task dialog on
+// Windows 7 to 11 with the visual style on.
+void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TBoxFacts& Facts)
 {
-    EXPECT_EQ(ClassOf(Box), BoxClass);
+    EXPECT_EQ(ClassOf(Box), BoxClassFor(Facts)) << FactsText(Facts);
     EXPECT_EQ(TitleOf(Box), Title);
     EXPECT_TRUE(ShowsText(Box, Completed)) << Describe(Box);
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
@@ -98,6 +93,9 @@ class SetupE2e : public ::testing::Test
 protected:
     void SetUp() override
     {
+        std::string Refused = WhyNotTheRealFolders();
+        if (!Refused.empty())
+            GTEST_FAIL() << Refused;
         RemoveTree(Folder);
         RemoveTree(Copies);
         ASSERT_FALSE(Exists(Folder));
@@ -114,6 +112,7 @@ protected:
 
     TProgram& Start(const std::wstring& Executable, int ShowCommand = -1)
     {
+        Started = Executable;
         Programs.push_back(std::make_unique<TProgram>(Executable, ShowCommand));
         TProgram& Program = *Programs.back();
         EXPECT_TRUE(Program.Started()) << "CreateProcessW: " << GetLastError();
@@ -141,7 +140,7 @@ protected:
         // A second window would show up along with the box.
         std::vector<HWND> Windows = Program.Windows();
         ASSERT_EQ(Windows.size(), 1u) << Describe(Windows);
-        ExpectCompletionBox(Box, Title);
+        ExpectCompletionBox(Box, Title, FactsOfProgramNamed(Started, Copies));
         // Shown at start-up, before the window: it belongs to the application's hidden window.
         HWND Owner = GetWindow(Box, GW_OWNER);
         EXPECT_EQ(ClassOf(Owner), L"TApplication");
@@ -182,6 +181,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<TProgram>> Programs;
+    std::wstring Started; // the executable last started
 };
 
 } // namespace
@@ -411,6 +411,9 @@ struct TSystem
 {
     const char* Name;
     std::wstring FileName, Title, Key, Value, Data;
+    // On Windows itself: a key that only Wine reads is not written, and the case runs without
+    // it; a setting of the user's own is left alone, and the case is skipped.
+    enum { NotWrittenOnWindows, SkippedOnWindows } OnWindows = NotWrittenOnWindows;
 };
 
 void PrintTo(const TSystem& System, std::ostream* Out)
@@ -425,8 +428,11 @@ class SetupAfterFailure : public SetupE2e, public ::testing::WithParamInterface<
 TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
 {
     const TSystem& System = GetParam();
+    if (System.OnWindows == TSystem::SkippedOnWindows && !UnderWine())
+        GTEST_SKIP() << "changes " << Narrow(System.Key + L"\\" + System.Value)
+                     << ", which is the user's own setting on Windows and is left alone there";
     std::unique_ptr<TRegistryValue> Setting;
-    if (!System.Key.empty()) {
+    if (!System.Key.empty() && UnderWine()) {
         Setting = std::make_unique<TRegistryValue>(System.Key, System.Value);
         ASSERT_TRUE(Setting->Set(System.Data));
     }
@@ -440,7 +446,7 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
     ASSERT_TRUE(PressButton(Window, L"Setup"));
     HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
-    ExpectCompletionBox(Box, System.Title);
+    ExpectCompletionBox(Box, System.Title, FactsOfProgramNamed(System.FileName, Copies));
     EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
     EXPECT_FALSE(IsWindowEnabled(Window));
     ASSERT_TRUE(PressButton(Box, L"OK"));
@@ -455,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                               L"Software\\Wine\\AppDefaults\\XpSetup.exe", L"Version", L"winxp"},
                       TSystem{"NoVisualStyle", L"Setup.exe", L"Setup",
                               L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
-                              L"ThemeActive", L"0"}),
+                              L"ThemeActive", L"0", TSystem::SkippedOnWindows}),
     [](const ::testing::TestParamInfo<TSystem>& Info) { return std::string(Info.param.Name); });
 
 // The show command the program is started with, taken by its window.
@@ -517,8 +523,21 @@ class Design : public SetupE2e, public ::testing::WithParamInterface<TDesign>
 TEST_P(Design, ClientAreaAndButton)
 {
     const TDesign& Expected = GetParam();
-    TRegistryValue LogPixels(L"Control Panel\\Desktop", L"LogPixels");
-    ASSERT_TRUE(LogPixels.Set(Expected.Dpi));
+    // Under Wine the resolution is set for the test; Windows takes a new one only at the next
+    // sign-in, so there the row of the resolution the system has is checked, and the user's
+    // setting is left alone.
+    std::unique_ptr<TRegistryValue> LogPixels;
+    if (UnderWine()) {
+        LogPixels = std::make_unique<TRegistryValue>(L"Control Panel\\Desktop", L"LogPixels");
+        ASSERT_TRUE(LogPixels->Set(Expected.Dpi));
+    } else {
+        HDC Screen = GetDC(nullptr);
+        int SystemDpi = GetDeviceCaps(Screen, LOGPIXELSY);
+        ReleaseDC(nullptr, Screen);
+        if (DWORD(SystemDpi) != Expected.Dpi)
+            GTEST_SKIP() << "the system runs at " << SystemDpi << " dpi, not " << Expected.Dpi
+                         << "; Windows changes its resolution only at sign-in";
+    }
     TProgram& Program = Start();
     HWND Window = ExpectFailure(Program, L"Invalid filename.");
     ASSERT_NE(Window, nullptr);
@@ -542,3 +561,26 @@ INSTANTIATE_TEST_SUITE_P(SetupE2e, Design,
                          [](const ::testing::TestParamInfo<TDesign>& Info) {
                              return std::string(Info.param.Name);
                          });
+
+// The task dialog as Windows draws it, driven from outside: its texts read through
+// accessibility, OK pressed with the task dialog's message. Wine draws it with child windows and
+// Setup.exe shows the other box here, so the framework's task dialog is shown by a program of
+// its own and the driver is told to take it for one drawn as Windows does.
+TEST(Driver, AnswersATaskDialogAsWindowsDrawsIt)
+{
+    struct TAsWindows
+    {
+        TAsWindows() { TaskDialogsAsWindowsDrawsThem = true; }
+        ~TAsWindows() { TaskDialogsAsWindowsDrawsThem = false; }
+    } AsWindows;
+    TProgram Program(TestFile(TASK_DIALOG, L"tests\\taskdialog.exe"));
+    ASSERT_TRUE(Program.Started());
+    HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));
+    ASSERT_NE(Box, nullptr);
+    EXPECT_TRUE(DrawnWithoutChildWindows(Box));
+    EXPECT_EQ(TitleOf(Box), L"taskdialog");
+    EXPECT_TRUE(ShowsText(Box, Completed));
+    EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"});
+    EXPECT_TRUE(PressButton(Box, L"OK"));
+    EXPECT_EQ(Program.WaitForExit(), 0);
+}

@@ -1,5 +1,10 @@
 #include "driver.h"
 
+#include "win32/accessible.h"
+#include "win32/boxes_win32.h"
+
+#include <commctrl.h>
+
 namespace {
 
 struct TSearch
@@ -72,8 +77,23 @@ std::vector<TChild> ChildrenOf(HWND Window, const std::wstring& Class)
     return Matching;
 }
 
+bool DrawnWithoutChildWindows(HWND Window)
+{
+    if (ClassOf(Window) != L"#32770")
+        return false;
+    if (TaskDialogsAsWindowsDrawsThem)
+        return true;
+    for (const TChild& Child : ChildrenOf(Window))
+        if (Child.Visible && (_wcsicmp(Child.Class.c_str(), L"Button") == 0 ||
+                              _wcsicmp(Child.Class.c_str(), L"Static") == 0))
+            return false;
+    return true;
+}
+
 std::vector<std::wstring> ButtonsOf(HWND Window)
 {
+    if (DrawnWithoutChildWindows(Window))
+        return AccessibleButtons(Window);
     std::vector<std::wstring> Texts;
     for (const TChild& Child : ChildrenOf(Window, L"Button"))
         Texts.push_back(Child.Text);
@@ -82,6 +102,12 @@ std::vector<std::wstring> ButtonsOf(HWND Window)
 
 bool ShowsText(HWND Window, const std::wstring& Text)
 {
+    if (DrawnWithoutChildWindows(Window)) {
+        for (const std::wstring& Shown : AccessibleTexts(Window))
+            if (Shown == Text)
+                return true;
+        return false;
+    }
     for (const TChild& Child : ChildrenOf(Window))
         if (Child.Visible && Child.Text == Text)
             return true;
@@ -103,6 +129,16 @@ bool ShowsIcon(HWND Window)
 
 bool PressButton(HWND Window, const std::wstring& Text)
 {
+    if (DrawnWithoutChildWindows(Window)) {
+        // The task dialog's common buttons, by the texts Windows gives them in English.
+        const std::pair<const wchar_t*, int> Common[] = {
+            {L"OK", IDOK}, {L"Cancel", IDCANCEL}, {L"Yes", IDYES}, {L"No", IDNO}};
+        for (const std::wstring& Button : AccessibleButtons(Window))
+            for (auto [Name, Id] : Common)
+                if (Button == Text && Text == Name)
+                    return PostMessageW(Window, TDM_CLICK_BUTTON, WPARAM(Id), 0);
+        return false;
+    }
     for (const TChild& Child : ChildrenOf(Window, L"Button")) {
         if (Child.Text == Text) {
             // Posted: the click may open a modal box, which a sent message would wait for.

@@ -1,5 +1,7 @@
 // Drives a Windows program from outside: starts it, finds its windows, reads them and presses
-// their buttons, the way a user would see and use them.
+// their buttons, the way a user would see and use them. A task dialog as Windows draws it has no
+// child window per text or button: it is read through accessibility and its buttons pressed with
+// the task dialog's own message.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +29,10 @@ std::wstring ClassOf(HWND Window);
 std::vector<TChild> ChildrenOf(HWND Window);
 // The visible children of Window of the class Class.
 std::vector<TChild> ChildrenOf(HWND Window, const std::wstring& Class);
+// Whether Window is a dialog that shows its content without child windows of its own (a task
+// dialog as Windows draws it); every #32770 counts as one while TaskDialogsAsWindowsDrawsThem
+// (win32/boxes_win32.h) is on.
+bool DrawnWithoutChildWindows(HWND Window);
 // The texts of Window's visible buttons.
 std::vector<std::wstring> ButtonsOf(HWND Window);
 // Whether one of Window's visible children shows a text equal to Text.

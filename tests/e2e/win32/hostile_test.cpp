@@ -69,8 +69,7 @@ TAnswer Respond(TProgram& Program)
 }
 
 // Runs the program once and answers it.
-TAnswer RunSetup(const std::wstring& Executable = WindowsPath(SETUP_EXE),
-                 const std::wstring& StartIn = L"")
+TAnswer RunSetup(const std::wstring& Executable = SetupExe(), const std::wstring& StartIn = L"")
 {
     TProgram Program(Executable, -1, StartIn);
     if (!Program.Started())
@@ -150,6 +149,9 @@ class Hostile : public ::testing::Test
 protected:
     void SetUp() override
     {
+        std::string Refused = WhyNotTheRealFolders();
+        if (!Refused.empty())
+            GTEST_FAIL() << Refused;
         RemoveTree(Folder);
         ASSERT_FALSE(Exists(Folder));
     }
@@ -174,12 +176,17 @@ protected:
     // A tiny file system at C:\RilHoKet4; the test is skipped when none can be mounted.
     void MountTinyFs(const std::string& Options)
     {
+        if (!KitFolder().empty() || !UnderWine())
+            GTEST_SKIP() << "needs a tiny file system mounted over C:\\RilHoKet4 by a Linux "
+                            "helper (tmpfs), which only the build tree's runs under Wine have";
         ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
         Disk = std::make_unique<TTinyFs>();
         std::string Failure = Disk->Mount(Options);
         if (!Failure.empty())
             GTEST_SKIP() << "no file system can be mounted here (" << Failure << ")";
     }
+    // Whether the tiny file system is there to go on with.
+    static bool Mounted() { return !IsSkipped() && !HasFatalFailure(); }
 
     HANDLE Held = INVALID_HANDLE_VALUE;
     std::unique_ptr<TTinyFs> Disk;
@@ -206,6 +213,7 @@ class MarkerPath : public Hostile, public ::testing::WithParamInterface<TState>
 public:
     // Made public for the table's preparations.
     using Hostile::Hold;
+    using Hostile::Mounted;
     using Hostile::MountTinyFs;
 };
 
@@ -296,6 +304,8 @@ const TState States[] = {
     {"FileSystemOutOfInodes",
      [](Hostile& Test) {
          static_cast<MarkerPath&>(Test).MountTinyFs("size=64k,nr_inodes=4");
+         if (!MarkerPath::Mounted())
+             return;
          ASSERT_GT(FillFolder(), 0);
      },
      L"I/O error 112.", TChange::None},
@@ -303,6 +313,8 @@ const TState States[] = {
     {"FileSystemOutOfSpace",
      [](Hostile& Test) {
          static_cast<MarkerPath&>(Test).MountTinyFs("size=16k");
+         if (!MarkerPath::Mounted())
+             return;
          std::string Big(64 * 1024, 'x');
          (void)MakeFile(Folder + L"\\filler", Big.c_str()); // fills it: the rest does not fit
          ASSERT_TRUE(Exists(Folder + L"\\filler"));
@@ -311,6 +323,8 @@ const TState States[] = {
     {"FullFileSystemWithMarker",
      [](Hostile& Test) {
          static_cast<MarkerPath&>(Test).MountTinyFs("size=64k,nr_inodes=4");
+         if (!MarkerPath::Mounted())
+             return;
          ASSERT_TRUE(MakeFile(Marker));
          ASSERT_GE(FillFolder(), 0);
      },
@@ -365,7 +379,7 @@ TEST_F(Hostile, EightAtOnce)
         ASSERT_TRUE(MakeMarkerFolder(Present));
         std::vector<std::unique_ptr<TProgram>> Programs;
         for (int I = 0; I < 8; ++I) {
-            Programs.push_back(std::make_unique<TProgram>(WindowsPath(SETUP_EXE)));
+            Programs.push_back(std::make_unique<TProgram>(SetupExe()));
             ASSERT_TRUE(Programs.back()->Started());
         }
         std::map<std::wstring, int> Seen;
@@ -407,7 +421,8 @@ const std::wstring AppFolder = PlantRoot + L"\\app";
 const std::wstring StartFolder = PlantRoot + L"\\start";
 const std::wstring Sentinels = PlantRoot + L"\\sentinels"; // as the libraries were built
 
-// A program's per-application DLL overrides, taken away again at the end.
+// A program's per-application DLL overrides, taken away again at the end. Windows itself takes
+// a library from beside the program without being told, so there none is written.
 class TOverrides
 {
 public:
@@ -417,11 +432,15 @@ public:
     }
     ~TOverrides()
     {
+        if (!UnderWine())
+            return;
         RegDeleteTreeW(HKEY_CURRENT_USER, FKey.c_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, FKey.c_str());
     }
     bool NativeFirst(const std::wstring& Library)
     {
+        if (!UnderWine())
+            return true;
         const std::wstring Order = L"native,builtin";
         return RegSetKeyValueW(HKEY_CURRENT_USER, (FKey + L"\\DllOverrides").c_str(),
                                Library.c_str(), REG_SZ, Order.c_str(),
@@ -448,10 +467,12 @@ protected:
     void SetUp() override
     {
         Hostile::SetUp();
+        if (HasFatalFailure())
+            return;
         RemoveTree(PlantRoot);
         for (const std::wstring& Path : {PlantRoot, AppFolder, StartFolder, Sentinels})
             ASSERT_TRUE(CreateDirectoryW(Path.c_str(), nullptr));
-        const fs::path Built = fs::path(WindowsPath(PLANT_DIR));
+        const fs::path Built = fs::path(TestFile(PLANT_DIR, L"tests\\plant"));
         for (const std::wstring& Into : {AppFolder, StartFolder}) {
             for (const wchar_t* Name : Imports)
                 ASSERT_TRUE(CopyFileW((Built / (std::wstring(Name) + L".dll")).c_str(),
@@ -460,9 +481,9 @@ protected:
                 ASSERT_TRUE(CopyFileW((Built / (std::wstring(Name) + L".dll")).c_str(),
                                       (Into + L"\\" + Name + L".dll").c_str(), FALSE));
         }
-        ASSERT_TRUE(CopyFileW(WindowsPath(SETUP_EXE).c_str(),
-                              (AppFolder + L"\\PlantedSetup.exe").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileW(WindowsPath(PLANT_CONTROL).c_str(),
+        ASSERT_TRUE(
+            CopyFileW(SetupExe().c_str(), (AppFolder + L"\\PlantedSetup.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(TestFile(PLANT_CONTROL, L"tests\\plant_control.exe").c_str(),
                               (AppFolder + L"\\PlantControl.exe").c_str(), FALSE));
     }
     void TearDown() override

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -13,6 +14,32 @@ const std::wstring AccessDenied = L"File access denied.";
 
 const std::function<bool(HWND)> AnyWindow = [](HWND) { return true; };
 const std::function<bool(HWND)> MainWindow = WindowIs(L"TForm1", L"Quarbo TEST");
+
+std::wstring SetupExe()
+{
+    return TestFile(SETUP_EXE, L"Setup.exe");
+}
+
+TBoxFacts FactsOfProgramNamed(const std::wstring& Executable, const std::wstring& Folder)
+{
+    const std::wstring Facts = Folder + L"\\facts";
+    CreateDirectoryW(Folder.c_str(), nullptr);
+    CreateDirectoryW(Facts.c_str(), nullptr);
+    const std::wstring Copy = Facts + L"\\" + fs::path(Executable).filename().wstring();
+    if (!CopyFileW(TestFile(BOX_FACTS, L"tests\\box_facts.exe").c_str(), Copy.c_str(), FALSE))
+        throw std::runtime_error("box_facts cannot be copied: error " +
+                                 std::to_string(GetLastError()));
+    long Bits = -1;
+    {
+        TProgram Reporter(Copy);
+        Bits = Reporter.WaitForExit();
+    }
+    DeleteFileW(Copy.c_str());
+    RemoveDirectoryW(Facts.c_str());
+    if (Bits < 0 || Bits > 15)
+        throw std::runtime_error("box_facts said nothing (" + std::to_string(Bits) + ")");
+    return FactsFromBits(unsigned(Bits));
+}
 
 std::string Narrow(const std::wstring& Text)
 {
@@ -43,6 +70,8 @@ bool MakeFile(const std::wstring& Path, const char* Content)
 
 void RemoveTree(const std::wstring& Path)
 {
+    if (!WhyNotTheRealFolders().empty())
+        return; // they may be someone's own
     std::error_code Ignored;
     if (!fs::exists(Path, Ignored))
         return;

@@ -5,6 +5,8 @@
 #include "framework/dialogs.h"
 #include "framework/forms.h"
 #include "framework/win32/winapi.h"
+#include "win32/boxes_win32.h"
+#include "win32/facts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ protected:
     {
         UseLatestCommonDialogs = true;
         SystemFunctions() = Saved;
+        TaskDialogsAsWindowsDrawsThem = false;
     }
 
     static RECT WorkArea()
@@ -238,4 +241,39 @@ TEST(WindowsVersion, DecidesTheFirstFact)
             EXPECT_EQ(Version.dwMinorVersion, Number.second) << Name;
         }
     EXPECT_TRUE(Known) << Declared;
+}
+
+// Windows draws the task dialog's texts and buttons in one window of its own: the answerer reads
+// them through accessibility and presses OK with the task dialog's message. Wine draws them as
+// child windows, so the answerer is told to take that way here.
+TEST_F(WindowsBoxes, TheTaskDialogIsAnsweredAsWindowsDrawsIt)
+{
+    TaskDialogsAsWindowsDrawsThem = true;
+    TBoxAnswerer Answerer;
+    EXPECT_EQ(ShowTaskDialog(TaskDialogFunction(), u"Upgrade dokončeno.", -1, -1), S_OK);
+    std::vector<TBox> Boxes = Answerer.Boxes();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes[0].ThroughAccessibility);
+    EXPECT_EQ(Boxes[0].Class, u"#32770");
+    EXPECT_EQ(Boxes[0].Title, Application->Title());
+    EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
+}
+
+// The box ShowMessagePos shows is the one that the four facts of this system call for: the
+// Windows version, the common controls' version, the visual style and the switch.
+TEST_F(WindowsBoxes, ShowMessagePosShowsTheBoxTheFactsCallFor)
+{
+    for (bool Switch : {true, false}) {
+        UseLatestCommonDialogs = Switch;
+        TBoxFacts Facts = BoxFacts();
+        SCOPED_TRACE(FactsText(Facts));
+        EXPECT_EQ(Facts.Latest, Switch);
+        TBoxAnswerer Answerer;
+        ShowMessagePos(u"Upgrade dokončeno.", -1, -1);
+        std::vector<TBox> Boxes = Answerer.Boxes();
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Class,
+                  String(reinterpret_cast<const char16_t*>(BoxClassFor(Facts).c_str())));
+        EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
+    }
 }

@@ -1,6 +1,10 @@
 #include "boxes.h"
+#include "win32/accessible.h"
+#include "win32/boxes_win32.h"
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -84,7 +88,31 @@ BOOL CALLBACK FindBox(HWND Window, LPARAM Data)
     Found.Box.Width = Bounds.right - Bounds.left;
     Found.Box.Height = Bounds.bottom - Bounds.top;
     EnumChildWindows(Window, ReadChild, Data);
-    return Found.Ok ? FALSE : TRUE;
+    return FALSE;
+}
+
+// A task dialog as Windows draws it: one window of its own for the whole content, no child
+// window per text or button. Its texts come through accessibility, and OK is pressed by the
+// task dialog's own message. The first text that is not the title is taken for the message;
+// false while the dialog shows no OK yet.
+bool ReadAsTaskDialog(TFound& Found)
+{
+    bool HasOk = false;
+    for (const std::wstring& Button : AccessibleButtons(Found.Window))
+        HasOk = HasOk || Button == L"OK";
+    if (!HasOk)
+        return false;
+    Found.Box.Text = String();
+    Found.Box.StopIcon = false;
+    Found.Box.ThroughAccessibility = true;
+    for (const std::wstring& Text : AccessibleTexts(Found.Window)) {
+        String Said(reinterpret_cast<const char16_t*>(Text.c_str()));
+        if (Said != Found.Box.Title) {
+            Found.Box.Text = Said;
+            break;
+        }
+    }
+    return true;
 }
 
 struct TCount
@@ -107,7 +135,20 @@ DWORD WINAPI Watch(void* Data)
     while (!Impl->Stop) {
         TFound Found;
         EnumThreadWindows(Impl->Thread, FindBox, reinterpret_cast<LPARAM>(&Found));
-        if (Found.Ok) {
+        bool TaskDialog = Found.Window && Found.Box.Class == u"#32770" &&
+                          (!Found.Ok || TaskDialogsAsWindowsDrawsThem);
+        if (TaskDialog && ReadAsTaskDialog(Found)) {
+            TCount Count{Found.Window};
+            EnumThreadWindows(Impl->Thread, CountEnabled, reinterpret_cast<LPARAM>(&Count));
+            Found.Box.EnabledOthers = Count.Enabled;
+            {
+                TLocked Guard(Impl->Lock);
+                Impl->Boxes.push_back(Found.Box);
+            }
+            PostMessageW(Found.Window, TDM_CLICK_BUTTON, IDOK, 0);
+            for (int i = 0; i < 200 && IsWindow(Found.Window); ++i)
+                Sleep(10);
+        } else if (!TaskDialog && Found.Ok) {
             TCount Count{Found.Window};
             EnumThreadWindows(Impl->Thread, CountEnabled, reinterpret_cast<LPARAM>(&Count));
             Found.Box.EnabledOthers = Count.Enabled;
@@ -127,6 +168,8 @@ DWORD WINAPI Watch(void* Data)
 }
 
 } // namespace
+
+std::atomic<bool> TaskDialogsAsWindowsDrawsThem{false};
 
 // A thread of its own watches the test's thread for dialog windows.
 struct TBoxAnswerer::TImpl : TWatch

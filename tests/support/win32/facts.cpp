@@ -1,0 +1,25 @@
+#include "facts.h"
+
+std::wstring BoxClassFor(const TBoxFacts& Facts)
+{
+    return TaskDialogChosen(Facts) ? L"#32770" : L"TMessageForm";
+}
+
+std::string FactsText(const TBoxFacts& Facts)
+{
+    return std::string("Windows 6 ") + (Facts.Windows6 ? "yes" : "no") + ", common controls 6 " +
+           (Facts.CommonControls6 ? "yes" : "no") + ", visual style " +
+           (Facts.VisualStyle ? "yes" : "no") + ", switch " + (Facts.Latest ? "on" : "off") + ": " +
+           (TaskDialogChosen(Facts) ? "the task dialog" : "the framework's own box");
+}
+
+unsigned FactsToBits(const TBoxFacts& Facts)
+{
+    return (Facts.Windows6 ? 1 : 0) | (Facts.CommonControls6 ? 2 : 0) |
+           (Facts.VisualStyle ? 4 : 0) | (Facts.Latest ? 8 : 0);
+}
+
+TBoxFacts FactsFromBits(unsigned Bits)
+{
+    return {(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0, (Bits & 8) != 0};
+}
