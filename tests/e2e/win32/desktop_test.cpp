@@ -10,11 +10,6 @@
 
 namespace {
 
-std::wstring SetupExe()
-{
-    return WindowsPath(SETUP_EXE);
-}
-
 // Setup.cpp around the program's unit without its resources: the design cannot be read.
 std::wstring NoDesignExe()
 {
@@ -58,12 +53,6 @@ bool ProcessRuns(const std::wstring& Name)
         Found = _wcsicmp(Entry.szExeFile, Name.c_str()) == 0;
     CloseHandle(Snapshot);
     return Found;
-}
-
-// Whether this runs under Wine, whose wineboot can end the session of a prefix.
-bool UnderWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 // The session's end, as the user's logging off sends it to every window of the prefix.
