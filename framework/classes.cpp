@@ -17,6 +17,13 @@ TComponent::~TComponent()
     }
 }
 
+void TComponent::ReleaseComponents()
+{
+    for (TComponent* Component : FComponents)
+        Component->FOwner = nullptr;
+    FComponents.clear();
+}
+
 void TComponent::DestroyComponents()
 {
     while (!FComponents.empty()) {

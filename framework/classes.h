@@ -30,6 +30,8 @@ public:
 protected:
     // Destroys what the component owns, last first.
     void DestroyComponents();
+    // Gives up what the component owns without destroying it.
+    void ReleaseComponents();
 
 private:
     TComponent* FOwner;

@@ -2,6 +2,9 @@
 
 #include "sysutils.h"
 
+#include <cstdlib>
+#include <exception>
+
 namespace {
 
 TColor ColorValue(const TDesignProperty& Property)
@@ -145,7 +148,7 @@ void TForm::DoCreate()
         GuardedCall(this, [this] { OnCreate(this); });
 }
 
-TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::TApplication() : TComponent(nullptr), FTitle(TitleFromFileName(GetModuleName())) {}
 
 TApplication::~TApplication()
 {
@@ -154,9 +157,11 @@ TApplication::~TApplication()
     DestroyHandle();
 }
 
-String TApplication::Title() const
+void TApplication::Abandon()
 {
-    return TitleFromFileName(GetModuleName());
+    ReleaseComponents();
+    MainForm = nullptr;
+    FHandle = nullptr;
 }
 
 String TitleFromFileName(const String& FileName)
@@ -164,8 +169,10 @@ String TitleFromFileName(const String& FileName)
     size_t Slash = FileName.find_last_of(u"\\/");
     String Name = Slash == String::npos ? FileName : FileName.substr(Slash + 1);
     Name = Name.substr(0, Name.find(u'.'));
-    if (Name.size() > 1)
-        Name.replace(1, String::npos, LowerCase(Name.substr(1)));
+    // The first character stays as it is, also when it is a pair of surrogates.
+    size_t First = Name.size() > 1 && Name[0] >= 0xD800 && Name[0] < 0xDC00 ? 2 : 1;
+    if (Name.size() > First)
+        Name.replace(First, String::npos, LowerCase(Name.substr(First)));
     return Name;
 }
 
@@ -196,6 +203,21 @@ String ExceptionText(const Exception& E)
 }
 
 namespace {
+
 TApplication TheApplication;
+
+// An exception that leaves the program's entry (CreateForm or Run, from a design that cannot be
+// read, a window that cannot be made) is reported like every other failure, and the process
+// ends with a failure code. The stack is left as it was: nothing is destroyed under it.
+[[noreturn]] void ReportUncaught()
+{
+    if (std::current_exception())
+        TheApplication.HandleException(&TheApplication);
+    std::_Exit(1);
 }
+
+const std::terminate_handler EarlierTerminate = std::set_terminate(ReportUncaught);
+
+} // namespace
+
 TApplication* const Application = &TheApplication;

@@ -97,8 +97,8 @@ public:
     bool Terminated() const { return FTerminated; }
 
     // The executable's file name without its folder, cut at its first full stop, with every
-    // character after the first lower-cased.
-    String Title() const;
+    // character after the first lower-cased: taken once, as the process starts.
+    String Title() const { return FTitle; }
 
     // Reports an exception that reached the framework, unless it is EAbort.
     void HandleException(TObject* Sender);
@@ -106,8 +106,12 @@ public:
 
     // Backend: the application's own native object, which owns its dialogs when no form does.
     TApplicationHandle Handle() const { return FHandle; }
+    // Backend: the process ends from inside an event loop, where the forms and the native
+    // application are still in use; they are left to the system instead of being destroyed.
+    void Abandon();
 
 private:
+    String FTitle;
     bool FTerminated = false;
     TApplicationHandle FHandle = nullptr;
     void DestroyHandle(); // backend

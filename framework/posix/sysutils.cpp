@@ -44,10 +44,25 @@ String GetModuleName()
 String LowerCase(const String& Text)
 {
     static locale_t Utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    auto Lower = [](char32_t c) {
+        return char32_t(Utf8 ? towlower_l(wint_t(c), Utf8) : std::towlower(wint_t(c)));
+    };
     String Out = Text;
-    for (char16_t& c : Out) {
-        if (c < 0xD800 || c >= 0xE000)
-            c = char16_t(Utf8 ? towlower_l(wint_t(c), Utf8) : std::towlower(wint_t(c)));
+    for (size_t i = 0; i < Out.size(); ++i) {
+        char16_t c = Out[i];
+        if (c < 0xD800 || c >= 0xE000) {
+            Out[i] = char16_t(Lower(c));
+        } else if (c < 0xDC00 && i + 1 < Out.size() && Out[i + 1] >= 0xDC00 &&
+                   Out[i + 1] < 0xE000) {
+            // A letter beyond the first plane, as its pair of surrogates.
+            char32_t Code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (Out[i + 1] - 0xDC00);
+            char32_t Low = Lower(Code);
+            if (Low >= 0x10000) {
+                Out[i] = char16_t(0xD800 + ((Low - 0x10000) >> 10));
+                Out[i + 1] = char16_t(0xDC00 + ((Low - 0x10000) & 0x3FF));
+            }
+            ++i;
+        }
     }
     return Out;
 }

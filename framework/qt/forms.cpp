@@ -17,7 +17,9 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -46,10 +48,68 @@ QColor ColorOf(TColor Color, const QPalette& Palette)
 }
 
 // QApplication keeps these for as long as it lives. The program reads no command line; Qt
-// gets only the executable's name.
+// gets only a name for the application: its title, after which Qt names a window whose own
+// title is empty (an empty title so stays empty).
 int Argc = 1;
 std::string ArgvZero;
 char* Argv[] = {nullptr, nullptr};
+
+// The QApplication that Initialize made; one made by another belongs to its maker.
+QApplication* OwnApplication = nullptr;
+
+// Qt's messages while it opens the display, held back: when no display can be opened, the
+// program says so in one line of its own instead of Qt's advice about its plugins.
+struct THeldMessage
+{
+    QtMsgType Type;
+    QByteArray Category;
+    QString Text;
+};
+std::vector<THeldMessage> HeldMessages;
+QtMessageHandler LaterHandler = nullptr;
+
+[[noreturn]] void NoDisplay()
+{
+    std::string Line = ToUtf8(Application->Title());
+    if (!Line.empty())
+        Line += ": ";
+    const char* Display = std::getenv("DISPLAY");
+    if (Display && *Display)
+        Line += "no display could be opened: \"" + std::string(Display) + "\" does not answer\n";
+    else
+        Line += "no display could be opened: DISPLAY is not set\n";
+    std::fputs(Line.c_str(), stderr);
+    std::_Exit(1);
+}
+
+void HoldMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
+{
+    if (Type == QtFatalMsg)
+        NoDisplay();
+    HeldMessages.push_back({Type, Context.category, Text});
+}
+
+void MakeApplication()
+{
+    LaterHandler = qInstallMessageHandler(HoldMessage);
+    OwnApplication = new QApplication(Argc, Argv);
+    qInstallMessageHandler(LaterHandler);
+    for (const THeldMessage& Held : HeldMessages) {
+        QMessageLogContext Context(nullptr, 0, nullptr, Held.Category.constData());
+        if (LaterHandler)
+            LaterHandler(Held.Type, Context, Held.Text);
+    }
+    HeldMessages.clear();
+}
+
+// Qt ends the process by itself from inside its event loop when the display goes away (the X
+// server ends, the session is logged out). The forms and the QApplication are then in use by
+// the loops on the stack: they are left to the system, not destroyed under those loops.
+void LeaveWhatIsInUse()
+{
+    if (QThread::currentThread()->loopLevel() > 0)
+        Application->Abandon();
+}
 
 } // namespace
 
@@ -107,9 +167,10 @@ void TForm::Show()
 void TApplication::Initialize()
 {
     if (!QApplication::instance()) {
-        ArgvZero = ToUtf8(GetModuleName());
+        ArgvZero = ToUtf8(Title());
         Argv[0] = ArgvZero.data();
-        new QApplication(Argc, Argv);
+        MakeApplication();
+        std::atexit(LeaveWhatIsInUse);
     }
     FHandle = qApp;
     QApplication::setQuitOnLastWindowClosed(false); // the main form's closing ends the program
@@ -119,7 +180,10 @@ void TApplication::Initialize()
 
 void TApplication::DestroyHandle()
 {
-    delete FHandle;
+    if (FHandle && FHandle == OwnApplication) {
+        delete OwnApplication;
+        OwnApplication = nullptr;
+    }
     FHandle = nullptr;
 }
 
@@ -167,6 +231,10 @@ void TApplication::ProcessMessages()
 
 void TApplication::ShowException(const Exception& E)
 {
+    if (!QApplication::instance()) { // before Initialize, or Initialize itself failed
+        std::fputs((ToUtf8(Title() + u": " + ExceptionText(E)) + "\n").c_str(), stderr);
+        return;
+    }
     QMessageBox Box(QMessageBox::Critical, ToQ(Title()), ToQ(ExceptionText(E)), QMessageBox::Ok,
                     DialogOwner());
     Box.exec();

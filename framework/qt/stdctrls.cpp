@@ -11,6 +11,7 @@ void TButton::CreateHandle()
     FHandle = Button;
     Button->setObjectName(ToQ(Name));
     Button->setGeometry(Left, Top, Width, Height);
+    Button->setAutoDefault(true); // the focused button is its window's default: Enter presses it
     QObject::connect(Button, &QPushButton::clicked,
                      [this] { GuardedCall(this, [this] { Click(); }); });
 }

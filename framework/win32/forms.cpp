@@ -123,6 +123,17 @@ void OnCommand(const TFormWindow& State, HWND Control, WORD Notification)
         }
 }
 
+// The focused push button is its window's default, so Enter (and the keypad's) presses it as
+// Space does; the dialog manager asks for it when Enter comes.
+LRESULT DefaultButtonId(const TFormWindow& State)
+{
+    HWND Focus = GetFocus();
+    for (TControl* Control : State.Form->Controls())
+        if (Focus && Control->Handle() == Focus && dynamic_cast<TButton*>(Control))
+            return MAKELRESULT(GetDlgCtrlID(Focus), DC_HASDEFID);
+    return 0;
+}
+
 // The focus to the control that last had it, else to the first one.
 void FocusControl(const TFormWindow& State, HWND Window)
 {
@@ -192,6 +203,7 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
             ApplyDpi(*State, Window, LOWORD(W), reinterpret_cast<const RECT*>(L));
             return 0;
         case WM_CLOSE: OnClose(*State, Window); return 0;
+        case DM_GETDEFID: return DefaultButtonId(*State);
         case WM_NCDESTROY: OnNcDestroy(State, Window); break;
         }
     } catch (...) {
@@ -203,6 +215,11 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 
 LRESULT CALLBACK ApplicationWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
+    // The session ends (the user logs off) while the program is up: it ends there and then, as
+    // a run that did not get through, and leaves its windows, in use by the loops on the stack,
+    // to the system.
+    if (Message == WM_ENDSESSION && W)
+        ExitProcess(1);
     return DefWindowProcW(Window, Message, W, L);
 }
 

@@ -79,6 +79,9 @@ TEST(ApplicationTitle, IsTheFileNameUpToItsFirstFullStop)
         {u"C:\\ÚKOL.EXE", u"Úkol"},
         {u"C:\\ПРОГРАММА.EXE", u"Программа"},
         {u"C:\\.hidden", u""},
+        {u"/tmp/.hidden.bin", u""},
+        {u"/tmp/\U00010400\U00010401\U00010402", u"\U00010400\U00010429\U0001042A"},
+        {u"/tmp/\U00010400x.bin", u"\U00010400x"},
     };
     for (auto [File, Title] : Table)
         EXPECT_EQ(TitleFromFileName(File), Title) << ToUtf8(File);

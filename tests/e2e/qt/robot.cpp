@@ -1,14 +1,17 @@
-// The program as Setup.cpp runs it, with a robot at the keyboard: the robot answers every message
-// box with its OK button and, while the main window is up and no box is, takes the steps named on
-// the command line one after the other:
+// A robot at the keyboard of the program, linked into a build of the unchanged Setup.cpp: it starts
+// with the application object (a start-up function of Qt's), answers every message box with its
+// OK button and, while the main window is up and no box is, takes the steps named in the
+// environment variable SETUP_ROBOT_STEPS (one a line) one after the other:
 //   describe       reports the main window and its buttons
 //   mkdir=PATH     makes the folder PATH
 //   click          clicks the button "Setup" with the mouse
 //   close          closes the main window
-// What the robot sees goes to standard output, one JSON object a line.
+// What the robot sees goes to standard output, one JSON object a line; the last, "returned", is
+// written once the program's main has returned.
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QJsonArray>
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <unistd.h>
@@ -102,16 +106,10 @@ public:
 
     void Start()
     {
-        FTimer = new QTimer;
+        FTimer = new QTimer(QCoreApplication::instance()); // goes with the application
         FTimer->setInterval(20);
         QObject::connect(FTimer, &QTimer::timeout, [this] { Tick(); });
         FTimer->start();
-    }
-
-    void Stop()
-    {
-        delete FTimer;
-        FTimer = nullptr;
     }
 
     size_t StepsLeft() const { return FSteps.size(); }
@@ -235,28 +233,38 @@ private:
     }
 };
 
-} // namespace
+TRobot* Robot = nullptr; // lives to the end of the process
 
-int main(int argc, char** argv)
+std::deque<std::string> StepsFromEnvironment()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::deque<std::string> Steps;
+    QList<QByteArray> Lines = qgetenv("SETUP_ROBOT_STEPS").split('\n');
+    for (const QByteArray& Line : Lines)
+        if (!Line.isEmpty())
+            Steps.push_back(Line.toStdString());
+    return Steps;
+}
+
+void Returned()
+{
+    Emit({{"event", "returned"},
+          {"terminated", Application->Terminated()},
+          {"stepsLeft", int(Robot->StepsLeft())}});
+}
+
+// Made with the application object, before the program creates its form.
+void StartTheRobot()
+{
     std::signal(SIGALRM, OnWatchdog);
     alarm(WatchdogSeconds);
-
-    TRobot Robot(std::deque<std::string>(argv + 1, argv + argc));
     Emit({{"event", "start"},
           {"uid", int(getuid())},
           {"program", QString::fromStdU16String(GetModuleName())}});
-
-    Application->Initialize();
-    Application->MainFormOnTaskBar = true;
-    Robot.Start();
-    Application->CreateForm(Form1);
-    Application->Run();
-    Robot.Stop();
-
-    Emit({{"event", "returned"},
-          {"terminated", Application->Terminated()},
-          {"stepsLeft", int(Robot.StepsLeft())}});
-    return 0;
+    Robot = new TRobot(StepsFromEnvironment());
+    Robot->Start();
+    std::atexit(Returned);
 }
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartTheRobot)

@@ -14,6 +14,8 @@ std::unique_ptr<QProcess> StartRobot(const std::filesystem::path& Program,
     Environment.insert("XDG_CACHE_HOME", HomePath + "/cache");
     Environment.insert("XDG_CONFIG_HOME", HomePath + "/config");
     Environment.remove("XDG_RUNTIME_DIR");
+    Environment.insert("QT_QPA_PLATFORM", "offscreen");
+    Environment.insert("SETUP_ROBOT_STEPS", Steps.join('\n'));
     Process->setProcessEnvironment(Environment);
     if (Unprivileged) {
         Process->setChildProcessModifier([] {
@@ -22,7 +24,7 @@ std::unique_ptr<QProcess> StartRobot(const std::filesystem::path& Program,
                 _exit(125);
         });
     }
-    Process->start(QString::fromStdString(Program.string()), Steps);
+    Process->start(QString::fromStdString(Program.string()), {});
     return Process;
 }
 

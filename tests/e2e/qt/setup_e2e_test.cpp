@@ -427,4 +427,22 @@ TEST_F(QtE2E, ALinkAtTheMarkerPath)
     }
 }
 
+// A start that fails outside the creation handler (here: the design is not in the program) is
+// reported in the error box under the application's title, and the process ends with a failure,
+// without a crash and without Run.
+TEST_F(QtE2E, AFailedStartIsReportedAndEndsWithAFailure)
+{
+    fs::create_directory(Folder);
+    TRun Run = RunRobot({}, {E2E_NODESIGN_ROBOT});
+    EXPECT_TRUE(Run.Finished) << Run;
+    EXPECT_FALSE(Run.Crashed) << Run;
+    EXPECT_EQ(Run.ExitCode, 1) << Run;
+    EXPECT_EQ(Run.Sequence(), std::vector<std::string>{"box"}) << Run;
+    EXPECT_EQ(
+        Run.Boxes(),
+        (std::vector<TBox>{{"Nodesign", "Resource TFORM1 not found.", "Critical", {"OK"}, false}}))
+        << Run;
+    EXPECT_TRUE(fs::is_empty(Folder)) << "the step never ran";
+}
+
 } // namespace
