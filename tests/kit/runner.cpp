@@ -6,6 +6,8 @@
 // it behind, and the next start names it when it finds the folders left too.
 #include <windows.h>
 
+#include "win32/utf8.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -98,16 +100,6 @@ std::wstring Widen(const std::string& Text)
     int Length = MultiByteToWideChar(CP_UTF8, 0, Text.c_str(), int(Text.size()), nullptr, 0);
     std::wstring Result(Length, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, Text.c_str(), int(Text.size()), Result.data(), Length);
-    return Result;
-}
-
-std::string Narrow(const std::wstring& Text)
-{
-    int Length = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), nullptr, 0,
-                                     nullptr, nullptr);
-    std::string Result(Length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), Result.data(), Length, nullptr,
-                        nullptr);
     return Result;
 }
 

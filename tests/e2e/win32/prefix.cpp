@@ -41,16 +41,6 @@ TBoxFacts FactsOfProgramNamed(const std::wstring& Executable, const std::wstring
     return FactsFromBits(unsigned(Bits));
 }
 
-std::string Narrow(const std::wstring& Text)
-{
-    int Length = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), nullptr, 0,
-                                     nullptr, nullptr);
-    std::string Result(Length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), Result.data(), Length, nullptr,
-                        nullptr);
-    return Result;
-}
-
 bool Exists(const std::wstring& Path)
 {
     return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -6,6 +6,7 @@
 #include "driver.h"
 #include "win32/facts.h"
 #include "win32/kit.h"
+#include "win32/utf8.h"
 
 #include <string>
 
@@ -26,7 +27,6 @@ std::wstring SetupExe();
 // name apply to it as well. Folder is made if it is missing.
 TBoxFacts FactsOfProgramNamed(const std::wstring& Executable, const std::wstring& Folder);
 
-std::string Narrow(const std::wstring& Text);
 bool Exists(const std::wstring& Path);
 // A file with that content, over any file already there; false when it cannot be made.
 [[nodiscard]] bool MakeFile(const std::wstring& Path, const char* Content = "");
