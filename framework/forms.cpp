@@ -3,6 +3,7 @@
 #include "sysutils.h"
 
 #include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
 
 namespace {
@@ -211,7 +212,9 @@ TApplication TheApplication;
 // ends with a failure code. The stack is left as it was: nothing is destroyed under it.
 [[noreturn]] void ReportUncaught()
 {
-    if (std::current_exception())
+    // Only the type is asked for: an exception_ptr would bring the runtime's machinery for
+    // carrying exceptions between threads along.
+    if (abi::__cxa_current_exception_type())
         TheApplication.HandleException(&TheApplication);
     std::_Exit(1);
 }

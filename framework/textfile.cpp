@@ -3,7 +3,8 @@
 #include "sysutils.h"
 
 namespace {
-thread_local int InOutRes = 0;
+// The program runs one thread, the UI thread: the pending result is the process's.
+int InOutRes = 0;
 }
 
 void SetInOutRes(int Code)
