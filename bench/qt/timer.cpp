@@ -3,7 +3,8 @@
 // (its box: the X server reports the map at once, nothing is polled), asks that window to close
 // as a window manager's close button does (WM_DELETE_WINDOW) and waits for the process to end.
 // The marker is made present before run i of every program when i is odd and absent when it is
-// even. One untimed round goes first. One line a run on the output:
+// even. The order of the programs turns by one every round, so that none is always the one that
+// runs first or last. One untimed round goes first. One line a run on the output:
 //   RUN PROGRAM BOX_MS EXIT_MS PEAK_KB
 // PEAK_KB is the process's peak resident set (getrusage's ru_maxrss of the reaped child, the
 // kernel's VmHWM).
@@ -159,8 +160,10 @@ int main(int Argc, char** Argv)
         return 1;
     }
     XSelectInput(D, DefaultRootWindow(D), SubstructureNotifyMask);
+    int Programs = Argc - 3;
     for (int Round = 0; Round <= Runs; ++Round) {
-        for (int I = 3; I < Argc; ++I) {
+        for (int Turn = 0; Turn < Programs; ++Turn) {
+            int I = 3 + (Turn + Round) % Programs;
             bool Present = Round % 2 == 1;
             if (!SetMarker(Marker, Present)) {
                 fprintf(stderr, "%s: cannot be set up\n", Marker);

@@ -2,8 +2,10 @@
 // Each run starts a program, waits for its completion box (a visible top-level window of the
 // process showing "Upgrade dokončeno."), presses the box's OK the moment it is seen and waits
 // for the process to end. The marker is made present before run i of every program when i is
-// odd and absent when it is even, so every program flips it both ways equally often. One
-// untimed round goes first. One line a run on the output:
+// odd and absent when it is even, so every program flips it both ways equally often. The order
+// of the programs turns by one every round, so that none is always the one that runs first
+// (after the marker is set up and the previous round's last program) or last. One untimed
+// round goes first. One line a run on the output:
 //   RUN PROGRAM BOX_MS EXIT_MS PEAK_KB
 // PEAK_KB is the process's PeakWorkingSetSize, last read just before it ended.
 #include "driver.h"
@@ -153,7 +155,8 @@ int wmain(int Argc, wchar_t** Argv)
     std::wstring Marker = Argv[2];
     std::vector<std::wstring> Programs(Argv + 3, Argv + Argc);
     for (int Round = 0; Round <= Runs; ++Round) {
-        for (const std::wstring& Program : Programs) {
+        for (size_t Turn = 0; Turn < Programs.size(); ++Turn) {
+            const std::wstring& Program = Programs[(Turn + size_t(Round)) % Programs.size()];
             bool Present = Round % 2 == 1;
             if (!SetMarker(Marker, Present)) {
                 Fail(Marker, "cannot be set up");
