@@ -47,8 +47,10 @@ public:
             dup2(Null, STDOUT_FILENO);
             dup2(Null, STDERR_FILENO);
             std::string Fd = std::to_string(Pipe[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "1024x768x24", nullptr);
+            // -noreset: without it the server starts afresh whenever its last client leaves,
+            // and a program that connects meanwhile is refused.
+            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-noreset",
+                   "-screen", "0", "1024x768x24", nullptr);
             _exit(127);
         }
         close(Pipe[1]);
