@@ -203,8 +203,8 @@ private:
 class TResourceModule
 {
 public:
-    TResourceModule()
-        : Module(LoadLibraryExW(SetupExePath().c_str(), nullptr,
+    explicit TResourceModule(const std::wstring& Path = SetupExePath())
+        : Module(LoadLibraryExW(Path.c_str(), nullptr,
                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
     {
         if (!Module)
@@ -243,6 +243,14 @@ public:
         return Result;
     }
 
+    // The languages one resource is there in.
+    std::vector<WORD> Languages(LPCWSTR Name, LPCWSTR Type) const
+    {
+        std::vector<WORD> Result;
+        EnumResourceLanguagesW(Module, Type, Name, AddLanguage, reinterpret_cast<LONG_PTR>(&Result));
+        return Result;
+    }
+
     static std::string Describe(LPCWSTR Name)
     {
         if (IS_INTRESOURCE(Name))
@@ -255,6 +263,12 @@ public:
 
 private:
     HMODULE Module;
+
+    static BOOL CALLBACK AddLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD Language, LONG_PTR Param)
+    {
+        reinterpret_cast<std::vector<WORD>*>(Param)->push_back(Language);
+        return TRUE;
+    }
 
     static BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR Name, LONG_PTR Param)
     {
@@ -707,6 +721,32 @@ TEST(SetupExeResources, ManifestIsTheOnlyOneAndHasIdOne)
 {
     TResourceModule Module;
     EXPECT_EQ(Module.Names(RT_MANIFEST), std::vector<std::wstring>{L"#1"});
+}
+
+// The test programs carry one manifest each: those linked with the program's own resources
+// the program's, the others the tests' own. Two linked into one program, one of them is lost.
+TEST(TestProgramResources, OneManifestEachTheProgramsWhereItsResourcesAreLinkedIn)
+{
+    TResourceModule Setup;
+    std::string_view Programs = Setup.Data(MAKEINTRESOURCEW(1), RT_MANIFEST);
+    struct TCase
+    {
+        std::wstring Path;
+        bool ProgramsResources;
+    };
+    for (const TCase& Case : {TCase{TestFile(UNIT1_TESTS_PATH, L"tests\\unit1_tests.exe"), true},
+                              TCase{TestFile(FRAMEWORK_TESTS_PATH, L"tests\\framework_tests.exe"),
+                                    false}}) {
+        SCOPED_TRACE(std::string(Case.Path.begin(), Case.Path.end()));
+        TResourceModule Module(Case.Path);
+        ASSERT_EQ(Module.Names(RT_MANIFEST), std::vector<std::wstring>{L"#1"});
+        EXPECT_EQ(Module.Languages(MAKEINTRESOURCEW(1), RT_MANIFEST).size(), 1u);
+        std::string_view Own = Module.Data(MAKEINTRESOURCEW(1), RT_MANIFEST);
+        if (Case.ProgramsResources)
+            EXPECT_EQ(Own, Programs);
+        else
+            EXPECT_NE(Own.find("name=\"Setup.Tests\""), std::string_view::npos) << Own;
+    }
 }
 
 TEST_F(SetupExeManifest, IdentifiesTheProgramAsX86OfTheProjectsVersion)
