@@ -5,7 +5,7 @@
 namespace {
 // The program runs one thread, the UI thread: the pending result is the process's.
 int InOutRes = 0;
-}
+} // namespace
 
 void SetInOutRes(int Code)
 {

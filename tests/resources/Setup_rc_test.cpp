@@ -247,7 +247,8 @@ public:
     std::vector<WORD> Languages(LPCWSTR Name, LPCWSTR Type) const
     {
         std::vector<WORD> Result;
-        EnumResourceLanguagesW(Module, Type, Name, AddLanguage, reinterpret_cast<LONG_PTR>(&Result));
+        EnumResourceLanguagesW(Module, Type, Name, AddLanguage,
+                               reinterpret_cast<LONG_PTR>(&Result));
         return Result;
     }
 
@@ -734,9 +735,9 @@ TEST(TestProgramResources, OneManifestEachTheProgramsWhereItsResourcesAreLinkedI
         std::wstring Path;
         bool ProgramsResources;
     };
-    for (const TCase& Case : {TCase{TestFile(UNIT1_TESTS_PATH, L"tests\\unit1_tests.exe"), true},
-                              TCase{TestFile(FRAMEWORK_TESTS_PATH, L"tests\\framework_tests.exe"),
-                                    false}}) {
+    for (const TCase& Case :
+         {TCase{TestFile(UNIT1_TESTS_PATH, L"tests\\unit1_tests.exe"), true},
+          TCase{TestFile(FRAMEWORK_TESTS_PATH, L"tests\\framework_tests.exe"), false}}) {
         SCOPED_TRACE(std::string(Case.Path.begin(), Case.Path.end()));
         TResourceModule Module(Case.Path);
         ASSERT_EQ(Module.Names(RT_MANIFEST), std::vector<std::wstring>{L"#1"});

@@ -320,14 +320,14 @@ const TState States[] = {
      [](Hostile& Test) {
          LinkTo(Test, "nothing");
          fs::permissions(Test.OutsidePath(), fs::perms::owner_all);
-         chown(Test.OutsidePath().c_str(), Nobody, Nobody);
+         ASSERT_EQ(chown(Test.OutsidePath().c_str(), Nobody, Nobody), 0);
          Test.AsNobody();
      },
      AccessDenied, TChange::None},
     {"LinkToAFileOfTheUser",
      [](Hostile& Test) {
          WriteFile(Test.OutsidePath() / "target", "the user's own");
-         chown((Test.OutsidePath() / "target").c_str(), Nobody, Nobody);
+         ASSERT_EQ(chown((Test.OutsidePath() / "target").c_str(), Nobody, Nobody), 0);
          LinkTo(Test, "target");
          Test.AsNobody();
      },
