@@ -95,14 +95,6 @@ std::string ReadRecord()
     return Text;
 }
 
-std::wstring Widen(const std::string& Text)
-{
-    int Length = MultiByteToWideChar(CP_UTF8, 0, Text.c_str(), int(Text.size()), nullptr, 0);
-    std::wstring Result(Length, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, Text.c_str(), int(Text.size()), Result.data(), Length);
-    return Result;
-}
-
 bool WriteRecord(const std::wstring& Kit)
 {
     SYSTEMTIME Now;

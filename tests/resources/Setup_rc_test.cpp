@@ -2,6 +2,7 @@
 // that Windows and the shell look at (manifest, version information, icons) plus the window's
 // design.
 #include "win32/kit.h"
+#include "win32/utf8.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -23,16 +24,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Files and strings
-
-std::wstring Widen(std::string_view Text)
-{
-    if (Text.empty())
-        return {};
-    int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), nullptr, 0);
-    std::wstring Result(Length, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), Result.data(), Length);
-    return Result;
-}
 
 std::wstring SetupExePath()
 {
@@ -556,14 +547,6 @@ public:
 private:
     std::vector<char> Block;
 };
-
-std::string Narrow(const std::wstring& Text)
-{
-    std::string Result;
-    for (wchar_t C : Text)
-        Result += C < 128 ? char(C) : '?';
-    return Result;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Icons
