@@ -247,10 +247,7 @@ public:
     {
         if (IS_INTRESOURCE(Name))
             return "#" + std::to_string(uintptr_t(Name));
-        std::string Narrow;
-        for (const wchar_t* P = Name; *P; ++P)
-            Narrow += char(*P);
-        return Narrow;
+        return Narrow(Name);
     }
 
 private:
@@ -721,7 +718,7 @@ TEST(TestProgramResources, OneManifestEachTheProgramsWhereItsResourcesAreLinkedI
     for (const TCase& Case :
          {TCase{TestFile(UNIT1_TESTS_PATH, L"tests\\unit1_tests.exe"), true},
           TCase{TestFile(FRAMEWORK_TESTS_PATH, L"tests\\framework_tests.exe"), false}}) {
-        SCOPED_TRACE(std::string(Case.Path.begin(), Case.Path.end()));
+        SCOPED_TRACE(Narrow(Case.Path));
         TResourceModule Module(Case.Path);
         ASSERT_EQ(Module.Names(RT_MANIFEST), std::vector<std::wstring>{L"#1"});
         EXPECT_EQ(Module.Languages(MAKEINTRESOURCEW(1), RT_MANIFEST).size(), 1u);
