@@ -71,12 +71,12 @@ HWND WindowShowing(const TProgram& Program, const std::wstring& Text)
     return nullptr;
 }
 
-// The box the system calls for: the framework's own box under Wine 8, whose common controls
-// report version 5.81 (the side-by-side ones the manifest asks for too), the task dialog on
-// Windows 7 to 11 with the visual style on.
-void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TBoxFacts& Facts)
+// The box the system calls for (ExpectedBox): in a Wine prefix with one image of the common
+// controls (5.81) the program's own box; the task dialog in one with common controls 6 side by
+// side, and on Windows 7 to 11 with the visual style on.
+void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TExpectedBox& Expected)
 {
-    EXPECT_EQ(ClassOf(Box), BoxClassFor(Facts)) << FactsText(Facts);
+    EXPECT_EQ(ClassOf(Box), ClassOfBox(Expected)) << Expected.Why;
     EXPECT_EQ(TitleOf(Box), Title);
     EXPECT_TRUE(ShowsText(Box, Completed)) << Describe(Box);
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
@@ -130,8 +130,8 @@ protected:
         return Copy;
     }
 
-    // The completion box as the only window: the layer's own box, its title, text, one OK, no
-    // icon, centred in the work area. Pressing OK must end the process with 0 and leave no
+    // The completion box as the only window: the box the system calls for, its title, text, one
+    // OK, no icon, centred in the work area. Pressing OK must end the process with 0 and leave no
     // window.
     void ExpectCompletion(TProgram& Program, const std::wstring& Title)
     {
@@ -140,7 +140,7 @@ protected:
         // A second window would show up along with the box.
         std::vector<HWND> Windows = Program.Windows();
         ASSERT_EQ(Windows.size(), 1u) << Describe(Windows);
-        ExpectCompletionBox(Box, Title, FactsOfProgramNamed(Started, Copies));
+        ExpectCompletionBox(Box, Title, ExpectedBox(Started));
         // Shown at start-up, before the window: it belongs to the application's hidden window.
         HWND Owner = GetWindow(Box, GW_OWNER);
         EXPECT_EQ(ClassOf(Owner), L"TApplication");
@@ -446,7 +446,7 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
     ASSERT_TRUE(PressButton(Window, L"Setup"));
     HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
-    ExpectCompletionBox(Box, System.Title, FactsOfProgramNamed(System.FileName, Copies));
+    ExpectCompletionBox(Box, System.Title, ExpectedBox(System.FileName));
     EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
     EXPECT_FALSE(IsWindowEnabled(Window));
     ASSERT_TRUE(PressButton(Box, L"OK"));
