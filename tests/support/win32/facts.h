@@ -1,9 +1,9 @@
 // The four facts that choose the completion box are the framework's own (BoxFacts and
-// TaskDialogChosen in framework/win32/winapi.h): what a test of the framework needs besides, to
-// say which box it must see.
+// TaskDialogChosen in framework/win32/showmessage.h): what a test of the framework needs
+// besides, to say which box it must see.
 #pragma once
 
-#include "framework/win32/winapi.h"
+#include "framework/win32/showmessage.h"
 
 #include <string>
 
