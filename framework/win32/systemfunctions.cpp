@@ -21,13 +21,27 @@ const struct TLibrarySearch
 
 namespace {
 
-// From the system folder only: through the search flag where the system takes it, else by the
-// library's full path there (Vista and 7 without the 2011 update refuse the flag), never by its
-// bare name.
+// Whether the program's activation context (its manifest) sends the library Name to a
+// side-by-side assembly: a load by the bare name then takes the assembly's copy, before any
+// folder is searched.
+bool SideBySide(const wchar_t* Name)
+{
+    ACTCTX_SECTION_KEYED_DATA Data = {sizeof(Data)};
+    return FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, Name,
+                                    &Data);
+}
+
+// From the system folder, or from the side-by-side assembly the manifest names for it: through
+// the search flag where the system takes it (the manifest's redirection comes first). Vista and
+// 7 without the 2011 update refuse the flag: there a library the manifest redirects comes by its
+// bare name, since a full path would bypass the redirection, and every other by its full path
+// in the system folder.
 HMODULE LoadSystemLibrary(const TSystemFunctions& F, const wchar_t* Name)
 {
     if (F.SetDefaultDllDirectories)
         return F.LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    if (SideBySide(Name))
+        return F.LoadLibraryExW(Name, nullptr, 0);
     wchar_t Folder[MAX_PATH];
     UINT Length = GetSystemDirectoryW(Folder, MAX_PATH);
     if (!Length || Length >= MAX_PATH)

@@ -26,7 +26,8 @@ TSystemFunctions& SystemFunctions();
 // holds; null before Windows 8.1.
 decltype(TSystemFunctions::GetDpiForMonitor) MonitorDpiFunction();
 
-// A library of the system's, from the system folder only.
+// A library of the system's, from the system folder, or from the side-by-side assembly that the
+// program's manifest names for it (the common controls 6); never from another folder.
 HMODULE SystemLibrary(const wchar_t* Name);
 
 // The system's theme library and common controls, each loaded once. The theme library comes

@@ -1,11 +1,13 @@
 // Setup.exe as the user meets it: run in this test's own Wine prefix or, from the test kit, on
 // the machine itself; its windows read and its buttons pressed from outside.
 #include "driver.h"
+#include "older.h"
 #include "prefix.h"
 #include "win32/boxes_win32.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -211,6 +213,31 @@ TEST_F(SetupE2e, TwoRunsLeaveMarkerAsBefore)
         ExpectCompletion(Start(), L"Setup");
         EXPECT_EQ(Exists(Marker), Present);
     }
+}
+
+// Windows Vista and 7 without the 2011 library-search update: the library-search flags and the
+// later resolution functions missing from the system's libraries (really missing: hidden in
+// their export tables as the program starts). The completion is the box the system calls for
+// all the same: where common controls 6 are there side by side, the task dialog, since the
+// program's manifest sends it to them.
+TEST_F(SetupE2e, CompletesInTheSystemsBoxWithoutTheNewerLoaderFunctions)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "hides functions in the system's libraries as Wine maps them; on Windows "
+                        "itself they are there or not as the system has them";
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+    Started = SetupExe();
+    Programs.push_back(std::make_unique<TOlderProgram>(Started, Windows7WithoutTheUpdate()));
+    auto& Program = static_cast<TOlderProgram&>(*Programs.back());
+    ASSERT_TRUE(Program.Started()) << Program.Failures();
+    ASSERT_NE(Program.WaitForWindow(AnyWindow), nullptr) << Program.Failures();
+    EXPECT_EQ(Program.Failures(), "");
+    // Hidden before the program looked for them, at its start.
+    const std::vector<std::string> Hidden = Program.HiddenSoFar();
+    for (const char* Name : {"KERNEL32.dll!SetDefaultDllDirectories", "USER32.dll!GetDpiForWindow"})
+        EXPECT_NE(std::find(Hidden.begin(), Hidden.end(), Name), Hidden.end()) << Name;
+    ExpectCompletion(Program, L"Setup");
+    EXPECT_EQ(SizeOf(Marker), 0);
 }
 
 // A step that fails: its error box, then the window, again on each press of Setup, until the

@@ -31,8 +31,11 @@ std::wstring UserValue(const std::wstring& Key, const std::wstring& Name,
     if (RegGetValueW(HKEY_CURRENT_USER, Key.c_str(), Name.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_DWORD,
                      &Type, Data, &Size) != ERROR_SUCCESS)
         return Missing;
-    if (Type == REG_DWORD)
-        return std::to_wstring(*reinterpret_cast<const DWORD*>(Data));
+    if (Type == REG_DWORD) {
+        DWORD Number = 0;
+        std::memcpy(&Number, Data, sizeof(Number));
+        return std::to_wstring(Number);
+    }
     return Data;
 }
 
