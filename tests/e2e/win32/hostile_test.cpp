@@ -3,6 +3,7 @@
 // state calls for and change nothing but the marker itself.
 #include "Unit1.h"
 #include "driver.h"
+#include "older.h"
 #include "prefix.h"
 #include "tempdir.h"
 
@@ -544,11 +545,10 @@ TEST_F(Planted, ControlProgramLoadsThePlantedLibrary)
     }
 }
 
-// Setup.exe, its folder missing first (the error box, the window), then Setup pressed once the
-// folder is there (the completion box): no planted library runs in it.
-TEST_F(Planted, SetupLoadsNoPlantedLibrary)
+// Native first, for the copy of Setup.exe, for every library planted but the three that Wine
+// brings in itself.
+void PreferPlanted(TOverrides& Overrides)
 {
-    TOverrides Overrides(L"PlantedSetup.exe");
     for (const wchar_t* Name : LoadedLater) {
         bool WinesOwn = std::find_if(std::begin(LoadedByWineItself), std::end(LoadedByWineItself),
                                      [Name](const wchar_t* Own) {
@@ -558,7 +558,12 @@ TEST_F(Planted, SetupLoadsNoPlantedLibrary)
             ASSERT_TRUE(Overrides.NativeFirst(Name));
         }
     }
-    TProgram Program(AppFolder + L"\\PlantedSetup.exe", -1, StartFolder);
+}
+
+// Setup.exe, its folder missing first (the error box, the window), then Setup pressed once the
+// folder is there (the completion box): no planted library runs in it.
+void ExpectNoPlantedLibraryRuns(TProgram& Program)
+{
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(AnyWindow);
     ASSERT_NE(Box, nullptr);
@@ -570,10 +575,43 @@ TEST_F(Planted, SetupLoadsNoPlantedLibrary)
     ASSERT_TRUE(PressButton(Window, L"Setup"));
     HWND Done = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Done, nullptr);
+    const TExpectedBox Expected = ExpectedBox(L"PlantedSetup.exe");
+    EXPECT_EQ(ClassOf(Done), ClassOfBox(Expected)) << Expected.Why;
     ASSERT_TRUE(PressButton(Done, L"OK"));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));
     EXPECT_EQ(SentinelsLeft(), "");
+}
+
+TEST_F(Planted, SetupLoadsNoPlantedLibrary)
+{
+    TOverrides Overrides(L"PlantedSetup.exe");
+    PreferPlanted(Overrides);
+    if (HasFatalFailure())
+        return;
+    TProgram Program(AppFolder + L"\\PlantedSetup.exe", -1, StartFolder);
+    ExpectNoPlantedLibraryRuns(Program);
+}
+
+// The same where the library-search flags are missing (Vista and 7 without the 2011 update):
+// the common controls come by their bare name there, which the manifest's side-by-side
+// redirection resolves before the program's folder is searched.
+TEST_F(Planted, SetupLoadsNoPlantedLibraryWithoutTheNewerLoaderFunctions)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "hides functions in the system's libraries as Wine maps them; on Windows "
+                        "itself they are there or not as the system has them";
+    TOverrides Overrides(L"PlantedSetup.exe");
+    PreferPlanted(Overrides);
+    if (HasFatalFailure())
+        return;
+    TOlderProgram Program(AppFolder + L"\\PlantedSetup.exe", Windows7WithoutTheUpdate(),
+                          StartFolder);
+    ExpectNoPlantedLibraryRuns(Program);
+    EXPECT_EQ(Program.Failures(), "");
+    const std::vector<std::string> Hidden = Program.HiddenSoFar();
+    EXPECT_NE(std::find(Hidden.begin(), Hidden.end(), "KERNEL32.dll!SetDefaultDllDirectories"),
+              Hidden.end());
 }
 
 } // namespace

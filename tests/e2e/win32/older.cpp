@@ -136,7 +136,7 @@ const std::vector<THiddenExport>& Windows7WithoutTheUpdate()
 
 struct TOlderProgram::TState
 {
-    std::wstring Executable;
+    std::wstring Executable, Folder;
     std::vector<THiddenExport> Hidden;
     HANDLE Started = nullptr; // set once the process is made, or could not be
     PROCESS_INFORMATION Info = {};
@@ -216,10 +216,11 @@ struct TOlderProgram::TState
 };
 
 TOlderProgram::TOlderProgram(const std::wstring& Executable,
-                             const std::vector<THiddenExport>& Hidden)
+                             const std::vector<THiddenExport>& Hidden, const std::wstring& Folder)
     : FState(std::make_unique<TState>())
 {
     FState->Executable = Executable;
+    FState->Folder = Folder;
     FState->Hidden = Hidden;
     InitializeCriticalSection(&FState->Lock);
     FState->Started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -266,7 +267,9 @@ DWORD WINAPI TOlderProgram::Debug(void* Data)
     STARTUPINFOW Startup = {sizeof(Startup)};
     std::wstring CommandLine = L"\"" + State.Executable + L"\"";
     if (!CreateProcessW(State.Executable.c_str(), CommandLine.data(), nullptr, nullptr, FALSE,
-                        DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &Startup, &State.Info)) {
+                        DEBUG_ONLY_THIS_PROCESS, nullptr,
+                        State.Folder.empty() ? nullptr : State.Folder.c_str(), &Startup,
+                        &State.Info)) {
         State.Info = {};
         State.Fail("CreateProcessW: error " + std::to_string(GetLastError()));
         SetEvent(State.Started);

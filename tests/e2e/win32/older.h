@@ -29,7 +29,9 @@ const std::vector<THiddenExport>& Windows7WithoutTheUpdate();
 class TOlderProgram : public TProgram
 {
 public:
-    TOlderProgram(const std::wstring& Executable, const std::vector<THiddenExport>& Hidden);
+    // Folder: the folder it starts in, this one's unless given.
+    TOlderProgram(const std::wstring& Executable, const std::vector<THiddenExport>& Hidden,
+                  const std::wstring& Folder = L"");
     ~TOlderProgram() override;
 
     // What went wrong so far: a library whose table could not be read or written, a name not

@@ -219,11 +219,23 @@ int main()
         return Fail("the side-by-side comctl32.dll does not report 6.16", 0);
     if (!GetProcAddress(Loaded, "TaskDialogIndirect"))
         return Fail("the side-by-side comctl32.dll has no task dialog", 0);
+    // And beside it, the system folder's as it was, for every other program.
+    HMODULE System = LoadLibraryW((Windows + L"\\system32\\comctl32.dll").c_str());
+    auto SystemVersion = System
+                             ? reinterpret_cast<HRESULT(CALLBACK*)(DLLVERSIONINFO*)>(
+                                   reinterpret_cast<void*>(GetProcAddress(System, "DllGetVersion")))
+                             : nullptr;
+    DLLVERSIONINFO Old = {sizeof(Old)};
+    if (System == Loaded || !SystemVersion || FAILED(SystemVersion(&Old)) ||
+        Old.dwMajorVersion != 5)
+        return Fail("the system folder's comctl32.dll is not the other image", 0);
 
     DWORD Two = 1;
     if (RegSetKeyValueW(HKEY_CURRENT_USER, Key, L"TwoCommonControlsImages", REG_DWORD, &Two,
                         sizeof(Two)) != ERROR_SUCCESS)
         return Fail("cannot mark the prefix");
-    std::printf("commoncontrols6: side by side, 6.16 in %d folder(s)\n", int(Folders.size()));
+    std::printf(
+        "commoncontrols6: side by side 6.16 in %d folder(s), %lu.%lu in the system folder\n",
+        int(Folders.size()), Old.dwMajorVersion, Old.dwMinorVersion);
     return 0;
 }
