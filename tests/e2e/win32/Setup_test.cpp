@@ -232,9 +232,11 @@ TEST_F(SetupE2e, CompletesInTheSystemsBoxWithoutTheNewerLoaderFunctions)
     ASSERT_TRUE(Program.Started()) << Program.Failures();
     ASSERT_NE(Program.WaitForWindow(AnyWindow), nullptr) << Program.Failures();
     EXPECT_EQ(Program.Failures(), "");
-    // Hidden before the program looked for them, at its start.
+    // Hidden before the program looked for them, at its start; it looks in shcore only where
+    // user32 has no GetDpiForWindow.
     const std::vector<std::string> Hidden = Program.HiddenSoFar();
-    for (const char* Name : {"KERNEL32.dll!SetDefaultDllDirectories", "USER32.dll!GetDpiForWindow"})
+    for (const char* Name : {"KERNEL32.dll!SetDefaultDllDirectories", "USER32.dll!GetDpiForWindow",
+                             "shcore.dll!GetDpiForMonitor"})
         EXPECT_NE(std::find(Hidden.begin(), Hidden.end(), Name), Hidden.end()) << Name;
     ExpectCompletion(Program, L"Setup");
     EXPECT_EQ(SizeOf(Marker), 0);

@@ -238,7 +238,8 @@ TOlderProgram::~TOlderProgram()
 {
     Kill();
     if (FState->Thread) {
-        WaitForSingleObject(FState->Thread, WaitLimit);
+        // It ends with the process, or has left it already.
+        WaitForSingleObject(FState->Thread, INFINITE);
         CloseHandle(FState->Thread);
     }
     CloseHandle(FState->Started);

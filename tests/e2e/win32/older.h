@@ -2,8 +2,9 @@
 // always exports: this process starts it as its debugger and, as each library of the system is
 // mapped into it, changes the last letter of the hidden functions' names in that library's
 // export table (the table stays sorted), so that looking them up by name finds nothing; then it
-// lets the program go on alone. Names that Wine's own libraries import are written back when
-// the first of those libraries is mapped, which then finds them, as Windows' own would.
+// lets the program go on alone. Names that Wine's own libraries import (those of the older
+// Windows do not) are written back when the first of those libraries is mapped, so that it
+// loads; the program has looked for them at its start, before.
 #pragma once
 
 #include "driver.h"
