@@ -4,7 +4,7 @@
 #include "boxvisitor.h"
 #include "framework/dialogs.h"
 #include "framework/forms.h"
-#include "framework/win32/winapi.h"
+#include "framework/win32/showmessage.h"
 
 #include <gtest/gtest.h>
 
