@@ -207,9 +207,7 @@ LRESULT CALLBACK MessageFormProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
             Form->Done = true;
         return 0;
     case WM_CLOSE: Form->Done = true; return 0;
-    case WM_DPICHANGED:
-        OnDpiChanged(*Form, LOWORD(W), *reinterpret_cast<const RECT*>(L));
-        return 0;
+    case WM_DPICHANGED: OnDpiChanged(*Form, LOWORD(W), *reinterpret_cast<const RECT*>(L)); return 0;
     }
     return DefWindowProcW(Window, Message, W, L);
 }
@@ -241,8 +239,7 @@ LRESULT CALLBACK StyleBox(int Code, WPARAM W, LPARAM L)
     if (Code == HC_ACTION && Message.message == WM_INITDIALOG &&
         GetWindow(Message.hwnd, GW_OWNER) == StyledOwner)
         SetWindowLongW(Message.hwnd, GWL_EXSTYLE,
-                       GetWindowLongW(Message.hwnd, GWL_EXSTYLE) |
-                           LONG(BoxExStyle(StyledOwner)));
+                       GetWindowLongW(Message.hwnd, GWL_EXSTYLE) | LONG(BoxExStyle(StyledOwner)));
     return CallNextHookEx(nullptr, Code, W, L);
 }
 
@@ -284,23 +281,21 @@ void ShowMessageForm(const String& Msg, int X, int Y)
     Form.Text = Msg;
     Form.Caption = Application->Title();
     // The frame: WS_EX_DLGMODALFRAME.
-    Form.Window = CreateWindowExW(WS_EX_DLGMODALFRAME | BoxExStyle(Owner), L"TMessageForm",
-                                  W(Form.Caption), MessageFormStyle, 0, 0, 0, 0, Owner, nullptr,
-                                  Instance(), &Form);
+    Form.Window =
+        CreateWindowExW(WS_EX_DLGMODALFRAME | BoxExStyle(Owner), L"TMessageForm", W(Form.Caption),
+                        MessageFormStyle, 0, 0, 0, 0, Owner, nullptr, Instance(), &Form);
     if (!Form.Window)
         throw Exception(u"Cannot create the message box");
-    Form.Label = CreateWindowExW(0, L"Static", W(Msg), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0,
-                                 0, 0, Form.Window, nullptr, Instance(), nullptr);
-    Form.Ok = CreateWindowExW(0, L"Button", L"OK",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
-                              Form.Window, reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance(),
-                              nullptr);
+    Form.Label = CreateWindowExW(0, L"Static", W(Msg), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0,
+                                 0, Form.Window, nullptr, Instance(), nullptr);
+    Form.Ok = CreateWindowExW(
+        0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
+        Form.Window, reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance(), nullptr);
     SIZE Size = LayOut(Form, Dpi, Info.rcWork);
     const RECT& Work = Info.rcWork;
     int Left = X >= 0 ? X : (Work.left + Work.right - Size.cx) / 2;
     int Top = Y >= 0 ? Y : (Work.top + Work.bottom - Size.cy) / 2;
-    SetWindowPos(Form.Window, nullptr, Left, Top, Size.cx, Size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Form.Window, nullptr, Left, Top, Size.cx, Size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 
     std::vector<HWND> Disabled;
     EnumThreadWindows(GetCurrentThreadId(), DisableWindow, reinterpret_cast<LPARAM>(&Disabled));

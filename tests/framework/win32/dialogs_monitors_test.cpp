@@ -125,10 +125,10 @@ protected:
     // button is pressed.
     void MakeOwner(const RECT& Bounds)
     {
-        Owner = CreateWindowExW(WS_EX_APPWINDOW, L"Static", L"owner",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, Bounds.left, Bounds.top,
-                                Bounds.right - Bounds.left, Bounds.bottom - Bounds.top, nullptr,
-                                nullptr, nullptr, nullptr);
+        Owner =
+            CreateWindowExW(WS_EX_APPWINDOW, L"Static", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            Bounds.left, Bounds.top, Bounds.right - Bounds.left,
+                            Bounds.bottom - Bounds.top, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(Owner, nullptr);
         SetForegroundWindow(Owner);
         SetActiveWindow(Owner);

@@ -306,11 +306,10 @@ TEST_F(WindowsBoxes, TheOwnBoxFollowsAChangeOfResolution)
             SCOPED_TRACE(std::to_string(Dpi) + " dpi");
             RECT Bounds;
             GetWindowRect(Box, &Bounds);
-            RECT Suggested = {Bounds.left + 7, Bounds.top + 5,
-                              Bounds.left + 7 + MulDiv(Bounds.right - Bounds.left, int(Dpi),
-                                                       int(Old)),
-                              Bounds.top + 5 + MulDiv(Bounds.bottom - Bounds.top, int(Dpi),
-                                                      int(Old))};
+            RECT Suggested = {
+                Bounds.left + 7, Bounds.top + 5,
+                Bounds.left + 7 + MulDiv(Bounds.right - Bounds.left, int(Dpi), int(Old)),
+                Bounds.top + 5 + MulDiv(Bounds.bottom - Bounds.top, int(Dpi), int(Old))};
             SendMessageW(Box, WM_DPICHANGED, MAKEWPARAM(Dpi, Dpi),
                          reinterpret_cast<LPARAM>(&Suggested));
             Old = Dpi;
