@@ -377,12 +377,15 @@ class LongNamedSetup : public SetupE2e, public ::testing::WithParamInterface<TRe
 {
 };
 
-// The whole title fits in the box's caption, beside its close button, inside its frame; a
+// The whole title fits in the own box's caption, beside its close button, inside its frame; a
 // title wider than the work area makes the box as wide as the work area, and no wider.
 TEST_P(LongNamedSetup, ShowsTheWholeTitle)
 {
     ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-    TProgram& Program = Start(CopyNamed(GetParam().FileName));
+    std::wstring Copy = CopyNamed(GetParam().FileName);
+    if (BoxClassFor(FactsOfProgramNamed(Copy, Copies)) != L"TMessageForm")
+        GTEST_SKIP() << "the task dialog is laid out by the system";
+    TProgram& Program = Start(Copy);
     HWND Box = Program.WaitForWindow(AnyWindow);
     ASSERT_NE(Box, nullptr) << "no window came";
     EXPECT_EQ(TitleOf(Box), GetParam().Title);
