@@ -98,7 +98,7 @@ struct TMessageForm
 
 constexpr DWORD MessageFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
-// The width of Text in Font.
+// The size Text takes in Font.
 SIZE TextExtent(HFONT Font, const String& Text, UINT Format, LONG WrapAt)
 {
     RECT Bounds = {0, 0, WrapAt, 0};
@@ -169,8 +169,8 @@ LRESULT OnGetIcon(HWND Window, WPARAM Kind, LPARAM L)
 {
     if (Kind == ICON_SMALL) {
         static const HICON Blank = [] {
-            // In colour, transparent all over: a window manager takes a monochrome icon for
-            // none and shows its own.
+            // In colour, transparent all over: Wine hands no monochrome icon on to the window
+            // manager, which then shows the default one.
             int Size = GetSystemMetrics(SM_CXSMICON);
             std::vector<BYTE> Mask(size_t((Size + 15) / 16 * 2 * Size), 0xFF);
             HDC Screen = GetDC(nullptr);
