@@ -227,6 +227,21 @@ RECT ChildRect(HWND Child)
     return Rect;
 }
 
+// The resolution Window is drawn at, as the system says: its own where the system has
+// GetDpiForWindow (Windows 10 1607), else the screen's.
+UINT SystemDpiOf(HWND Window)
+{
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    auto ForWindow = reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (UINT Dpi = ForWindow ? ForWindow(Window) : 0)
+        return Dpi;
+    HDC Screen = GetDC(nullptr);
+    UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
+    ReleaseDC(nullptr, Screen);
+    return Dpi;
+}
+
 // The extent of Text in the message font of a system whose font is LargeMessageFont's, at Dpi.
 SIZE ExtentAt(const wchar_t* Text, UINT Dpi)
 {
@@ -299,10 +314,15 @@ TEST_F(WindowsBoxes, TheOwnBoxFollowsAChangeOfResolution)
         HWND Label = TextOf(Box), Ok = FindWindowExW(Box, nullptr, L"Button", nullptr);
         ASSERT_NE(Label, nullptr);
         ASSERT_NE(Ok, nullptr);
-        RECT First, Button96 = ChildRect(Ok);
+        RECT First, Button = ChildRect(Ok);
         GetWindowRect(Box, &First);
-        UINT Old = 96;
-        for (UINT Dpi : {120u, 144u, 192u, 96u}) {
+        // Where the system runs at another resolution (a kit's run on Windows), the box starts
+        // at that one, and the round ends there.
+        UINT Start = SystemDpiOf(Box), Old = Start;
+        std::vector<UINT> Dpis = {120, 144, 192, 96};
+        if (Start != 96)
+            Dpis.push_back(Start);
+        for (UINT Dpi : Dpis) {
             SCOPED_TRACE(std::to_string(Dpi) + " dpi");
             RECT Bounds;
             GetWindowRect(Box, &Bounds);
@@ -326,9 +346,9 @@ TEST_F(WindowsBoxes, TheOwnBoxFollowsAChangeOfResolution)
             EXPECT_GE(Said.right - Said.left, Extent.cx);
             EXPECT_GE(Said.bottom - Said.top, Extent.cy);
             EXPECT_NEAR(Pressed.right - Pressed.left,
-                        MulDiv(Button96.right - Button96.left, int(Dpi), 96), 1);
+                        MulDiv(Button.right - Button.left, int(Dpi), int(Start)), 1);
             EXPECT_NEAR(Pressed.bottom - Pressed.top,
-                        MulDiv(Button96.bottom - Button96.top, int(Dpi), 96), 1);
+                        MulDiv(Button.bottom - Button.top, int(Dpi), int(Start)), 1);
             // Text above the button, both inside the box.
             EXPECT_LE(Said.bottom, Pressed.top);
             EXPECT_GE(Said.left, 0);
@@ -338,8 +358,8 @@ TEST_F(WindowsBoxes, TheOwnBoxFollowsAChangeOfResolution)
         }
         RECT Last;
         GetWindowRect(Box, &Last);
-        EXPECT_EQ(Last.right - Last.left, First.right - First.left) << "back at 96 dpi";
-        EXPECT_EQ(Last.bottom - Last.top, First.bottom - First.top) << "back at 96 dpi";
+        EXPECT_EQ(Last.right - Last.left, First.right - First.left) << "back where it started";
+        EXPECT_EQ(Last.bottom - Last.top, First.bottom - First.top) << "back where it started";
     });
     ShowMessageForm(u"Upgrade dokončeno.", -1, -1);
     EXPECT_EQ(Visited, 1);
