@@ -16,6 +16,7 @@
 #include "../forms.h"
 
 #include "formwindow.h"
+#include "showmessage.h"
 #include "systemfunctions.h"
 
 #include <memory>
@@ -412,5 +413,7 @@ void TApplication::ShowException(const Exception& E)
 {
     String Text = ExceptionText(E);
     String Caption = Title();
-    MessageBoxW(DialogOwner(), W(Text), W(Caption), MB_OK | MB_ICONSTOP);
+    HWND Owner = DialogOwner();
+    TBoxStyle Style(Owner);
+    MessageBoxW(Owner, W(Text), W(Caption), MB_OK | MB_ICONSTOP);
 }

@@ -72,6 +72,7 @@ HRESULT ShowTaskDialog(TTaskDialogIndirect TaskDialog, const String& Msg, int X,
     String Caption = Application->Title();
     TASKDIALOGCONFIG Config = {sizeof(Config)};
     Config.hwndParent = DialogOwner();
+    TBoxStyle Style(Config.hwndParent);
     Config.hInstance = Instance();
     Config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
     Config.dwCommonButtons = TDCBF_OK_BUTTON;
@@ -85,13 +86,109 @@ HRESULT ShowTaskDialog(TTaskDialogIndirect TaskDialog, const String& Msg, int X,
 namespace {
 
 // The framework's own box: the text, one OK button, centred in its monitor's work area, every
-// other window of the thread disabled while it is up.
+// other window of the thread disabled while it is up. Laid out for its resolution, again at
+// each WM_DPICHANGED.
 struct TMessageForm
 {
-    HWND Window = nullptr;
+    String Text, Caption;
+    HWND Window = nullptr, Label = nullptr, Ok = nullptr;
     HFONT Font = nullptr;
     bool Done = false;
 };
+
+constexpr DWORD MessageFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+// The size Text takes in Font.
+SIZE TextExtent(HFONT Font, const String& Text, UINT Format, LONG WrapAt)
+{
+    RECT Bounds = {0, 0, WrapAt, 0};
+    HDC Screen = GetDC(nullptr);
+    HGDIOBJ Old = SelectObject(Screen, Font);
+    DrawTextW(Screen, W(Text), -1, &Bounds, DT_CALCRECT | DT_NOPREFIX | Format);
+    SelectObject(Screen, Old);
+    ReleaseDC(nullptr, Screen);
+    return {Bounds.right, Bounds.bottom};
+}
+
+// Lays the box out at Dpi, in its font for that resolution: the text above its OK, both
+// centred, the box wide enough for its whole title, but no wider than Work. The box's outer
+// size.
+SIZE LayOut(TMessageForm& Form, UINT Dpi, const RECT& Work)
+{
+    auto S = [Dpi](int Length) { return ScaleToDpi(Length, Dpi, 96); };
+    LOGFONTW Face = MessageFont(Dpi);
+    HFONT Old = Form.Font;
+    Form.Font = CreateFontIndirectW(&Face);
+
+    // The text wrapped at a width that keeps the box readable.
+    SIZE Text = TextExtent(Form.Font, Form.Text, DT_WORDBREAK, S(400));
+    int ButtonWidth = S(75), ButtonHeight = S(25), Margin = S(12);
+    DWORD ExStyle = DWORD(GetWindowLongW(Form.Window, GWL_EXSTYLE));
+    RECT Frame = {0, 0, 0, 0};
+    AdjustWindowRectForDpi(&Frame, MessageFormStyle, ExStyle, Dpi);
+    int FrameWidth = Frame.right - Frame.left, FrameHeight = Frame.bottom - Frame.top;
+
+    // The title beside the close button, with as much again for the space around them (the
+    // close buttons of newer systems are wider than the metric says).
+    LOGFONTW CaptionFace = CaptionFont(Dpi);
+    HFONT Caption = CreateFontIndirectW(&CaptionFace);
+    int Title = TextExtent(Caption, Form.Caption, DT_SINGLELINE, 0).cx +
+                2 * SystemMetricForDpi(SM_CXSIZE, Dpi);
+    DeleteObject(Caption);
+
+    int ClientWidth = std::max<int>({Text.cx + 2 * Margin, ButtonWidth + 2 * Margin, Title});
+    ClientWidth = std::min<int>(ClientWidth, Work.right - Work.left - FrameWidth);
+    int ClientHeight = Text.cy + ButtonHeight + 3 * Margin;
+
+    SetWindowPos(Form.Label, nullptr, (ClientWidth - Text.cx) / 2, Margin, Text.cx, Text.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Form.Ok, nullptr, (ClientWidth - ButtonWidth) / 2, Text.cy + 2 * Margin,
+                 ButtonWidth, ButtonHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(Form.Label, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), TRUE);
+    SendMessageW(Form.Ok, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), TRUE);
+    if (Old)
+        DeleteObject(Old);
+    return {ClientWidth + FrameWidth, ClientHeight + FrameHeight};
+}
+
+// Moved to a monitor of another resolution: laid out anew, where Windows suggests.
+void OnDpiChanged(TMessageForm& Form, UINT Dpi, const RECT& Suggested)
+{
+    MONITORINFO Info = {sizeof(Info)};
+    GetMonitorInfoW(MonitorFromRect(&Suggested, MONITOR_DEFAULTTONEAREST), &Info);
+    SIZE Size = LayOut(Form, Dpi, Info.rcWork);
+    SetWindowPos(Form.Window, nullptr, Suggested.left, Suggested.top, Size.cx, Size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A box has no icon in its caption, wherever it is drawn: Windows draws none for its frame,
+// and a window manager that draws the caption of a window shows its small icon, which is a
+// blank one. Its big icon, for the taskbar and the window switcher, is the program's. Asked
+// for from the window's creation on.
+LRESULT OnGetIcon(HWND Window, WPARAM Kind, LPARAM L)
+{
+    if (Kind == ICON_SMALL) {
+        static const HICON Blank = [] {
+            // In colour, transparent all over: Wine hands no monochrome icon on to the window
+            // manager, which then shows the default one.
+            int Size = GetSystemMetrics(SM_CXSMICON);
+            std::vector<BYTE> Mask(size_t((Size + 15) / 16 * 2 * Size), 0xFF);
+            HDC Screen = GetDC(nullptr);
+            ICONINFO Info = {TRUE, 0, 0, CreateBitmap(Size, Size, 1, 1, Mask.data()),
+                             CreateCompatibleBitmap(Screen, Size, Size)};
+            ReleaseDC(nullptr, Screen);
+            HICON Icon = CreateIconIndirect(&Info);
+            DeleteObject(Info.hbmMask);
+            DeleteObject(Info.hbmColor);
+            return Icon;
+        }();
+        return reinterpret_cast<LRESULT>(Blank);
+    }
+    if (Kind == ICON_BIG)
+        if (HICON Program = LoadIconW(Instance(), L"MAINICON"))
+            return reinterpret_cast<LRESULT>(Program);
+    return DefWindowProcW(Window, WM_GETICON, Kind, L);
+}
 
 LRESULT CALLBACK MessageFormProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
@@ -99,13 +196,18 @@ LRESULT CALLBACK MessageFormProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
         SetWindowLongPtrW(
             Window, GWLP_USERDATA,
             reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams));
+    if (Message == WM_GETICON)
+        return OnGetIcon(Window, W, L);
     auto* Form = reinterpret_cast<TMessageForm*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+    if (!Form)
+        return DefWindowProcW(Window, Message, W, L);
     switch (Message) {
     case WM_COMMAND:
         if (LOWORD(W) == IDOK || LOWORD(W) == IDCANCEL)
             Form->Done = true;
         return 0;
     case WM_CLOSE: Form->Done = true; return 0;
+    case WM_DPICHANGED: OnDpiChanged(*Form, LOWORD(W), *reinterpret_cast<const RECT*>(L)); return 0;
     }
     return DefWindowProcW(Window, Message, W, L);
 }
@@ -121,9 +223,45 @@ BOOL CALLBACK DisableWindow(HWND Window, LPARAM List)
 
 } // namespace
 
+DWORD BoxExStyle(HWND Owner)
+{
+    return Owner && IsWindowVisible(Owner) ? 0 : WS_EX_APPWINDOW;
+}
+
+namespace {
+
+HWND StyledOwner = nullptr; // the owner whose boxes TBoxStyle styles now
+
+// A dialog of the owner's, initialised and not shown yet: its style is its own by then.
+LRESULT CALLBACK StyleBox(int Code, WPARAM W, LPARAM L)
+{
+    const auto& Message = *reinterpret_cast<CWPRETSTRUCT*>(L);
+    if (Code == HC_ACTION && Message.message == WM_INITDIALOG &&
+        GetWindow(Message.hwnd, GW_OWNER) == StyledOwner)
+        SetWindowLongW(Message.hwnd, GWL_EXSTYLE,
+                       GetWindowLongW(Message.hwnd, GWL_EXSTYLE) | LONG(BoxExStyle(StyledOwner)));
+    return CallNextHookEx(nullptr, Code, W, L);
+}
+
+} // namespace
+
+TBoxStyle::TBoxStyle(HWND Owner) : FOuter(StyledOwner)
+{
+    if (!BoxExStyle(Owner))
+        return;
+    StyledOwner = Owner;
+    FHook = SetWindowsHookExW(WH_CALLWNDPROCRET, StyleBox, nullptr, GetCurrentThreadId());
+}
+
+TBoxStyle::~TBoxStyle()
+{
+    if (FHook)
+        UnhookWindowsHookEx(FHook);
+    StyledOwner = FOuter;
+}
+
 void ShowMessageForm(const String& Msg, int X, int Y)
 {
-    TPosition Position = {X, Y};
     WNDCLASSEXW Class = {sizeof(Class)};
     if (!GetClassInfoExW(Instance(), L"TMessageForm", &Class)) {
         Class.lpfnWndProc = MessageFormProc;
@@ -135,56 +273,34 @@ void ShowMessageForm(const String& Msg, int X, int Y)
     }
 
     HWND Owner = DialogOwner();
-    HMONITOR Monitor = MonitorFromWindow(Owner, MONITOR_DEFAULTTONEAREST);
     MONITORINFO Info = {sizeof(Info)};
-    GetMonitorInfoW(Monitor, &Info);
+    GetMonitorInfoW(MonitorFromWindow(Owner, MONITOR_DEFAULTTONEAREST), &Info);
     UINT Dpi = WindowDpi(Owner);
-    auto S = [Dpi](int Length) { return ScaleToDpi(Length, Dpi, 96); };
 
     TMessageForm Form;
-    LOGFONTW Face = MessageFont(Dpi);
-    Form.Font = CreateFontIndirectW(&Face);
-
-    // The text's size, wrapped at a width that keeps the box readable.
-    RECT Text = {0, 0, S(400), 0};
-    HDC Screen = GetDC(nullptr);
-    HGDIOBJ Old = SelectObject(Screen, Form.Font);
-    DrawTextW(Screen, W(Msg), -1, &Text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(Screen, Old);
-    ReleaseDC(nullptr, Screen);
-    int ButtonWidth = S(75), ButtonHeight = S(25), Margin = S(12);
-    int ClientWidth = std::max<int>(Text.right, ButtonWidth) + 2 * Margin;
-    int ClientHeight = Text.bottom + ButtonHeight + 3 * Margin;
-
-    DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU; // the frame: WS_EX_DLGMODALFRAME
-    RECT Outer = {0, 0, ClientWidth, ClientHeight};
-    AdjustWindowRectForDpi(&Outer, Style, WS_EX_DLGMODALFRAME, Dpi);
-    int Width = Outer.right - Outer.left, Height = Outer.bottom - Outer.top;
-    const RECT& Work = Info.rcWork;
-    int Left = Position.X >= 0 ? Position.X : (Work.left + Work.right - Width) / 2;
-    int Top = Position.Y >= 0 ? Position.Y : (Work.top + Work.bottom - Height) / 2;
-
-    String Caption = Application->Title();
-    Form.Window = CreateWindowExW(WS_EX_DLGMODALFRAME, L"TMessageForm", W(Caption), Style, Left,
-                                  Top, Width, Height, Owner, nullptr, Instance(), &Form);
-    if (!Form.Window) {
-        DeleteObject(Form.Font);
+    Form.Text = Msg;
+    Form.Caption = Application->Title();
+    // The frame: WS_EX_DLGMODALFRAME.
+    Form.Window =
+        CreateWindowExW(WS_EX_DLGMODALFRAME | BoxExStyle(Owner), L"TMessageForm", W(Form.Caption),
+                        MessageFormStyle, 0, 0, 0, 0, Owner, nullptr, Instance(), &Form);
+    if (!Form.Window)
         throw Exception(u"Cannot create the message box");
-    }
-    HWND Label =
-        CreateWindowExW(0, L"Static", W(Msg), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, Margin, Margin,
-                        Text.right, Text.bottom, Form.Window, nullptr, Instance(), nullptr);
-    HWND Ok = CreateWindowExW(
-        0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-        (ClientWidth - ButtonWidth) / 2, Text.bottom + 2 * Margin, ButtonWidth, ButtonHeight,
+    Form.Label = CreateWindowExW(0, L"Static", W(Msg), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0,
+                                 0, Form.Window, nullptr, Instance(), nullptr);
+    Form.Ok = CreateWindowExW(
+        0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
         Form.Window, reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance(), nullptr);
-    SendMessageW(Label, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), FALSE);
-    SendMessageW(Ok, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), FALSE);
+    SIZE Size = LayOut(Form, Dpi, Info.rcWork);
+    const RECT& Work = Info.rcWork;
+    int Left = X >= 0 ? X : (Work.left + Work.right - Size.cx) / 2;
+    int Top = Y >= 0 ? Y : (Work.top + Work.bottom - Size.cy) / 2;
+    SetWindowPos(Form.Window, nullptr, Left, Top, Size.cx, Size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 
     std::vector<HWND> Disabled;
     EnumThreadWindows(GetCurrentThreadId(), DisableWindow, reinterpret_cast<LPARAM>(&Disabled));
     ShowWindow(Form.Window, SW_SHOWNORMAL);
-    SetFocus(Ok);
+    SetFocus(Form.Ok);
 
     MSG Message;
     bool Quit = false;

@@ -147,18 +147,34 @@ int SystemMetricForDpi(int Index, UINT Dpi)
     return ForDpi ? ForDpi(Index, Dpi) : GetSystemMetrics(Index);
 }
 
-LOGFONTW MessageFont(UINT Dpi)
+namespace {
+
+// The fonts of windows' frames and of message boxes, at Dpi.
+NONCLIENTMETRICSW NonClientMetrics(UINT Dpi)
 {
     NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
     auto ForDpi = SystemFunctions().SystemParametersInfoForDpi;
     if (ForDpi && ForDpi(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0, Dpi))
-        return Metrics.lfMessageFont;
+        return Metrics;
     // At the system's resolution. Before Vista the structure ends before its last member.
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0)) {
         Metrics.cbSize = sizeof(Metrics) - sizeof(Metrics.iPaddedBorderWidth);
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, Metrics.cbSize, &Metrics, 0);
     }
-    Metrics.lfMessageFont.lfHeight =
-        ScaleToDpi(Metrics.lfMessageFont.lfHeight, Dpi, int(SystemDpi()));
-    return Metrics.lfMessageFont;
+    int System = int(SystemDpi());
+    Metrics.lfMessageFont.lfHeight = ScaleToDpi(Metrics.lfMessageFont.lfHeight, Dpi, System);
+    Metrics.lfCaptionFont.lfHeight = ScaleToDpi(Metrics.lfCaptionFont.lfHeight, Dpi, System);
+    return Metrics;
+}
+
+} // namespace
+
+LOGFONTW MessageFont(UINT Dpi)
+{
+    return NonClientMetrics(Dpi).lfMessageFont;
+}
+
+LOGFONTW CaptionFont(UINT Dpi)
+{
+    return NonClientMetrics(Dpi).lfCaptionFont;
 }

@@ -53,3 +53,5 @@ void AdjustWindowRectForDpi(RECT* Rect, DWORD Style, DWORD ExStyle, UINT Dpi);
 int SystemMetricForDpi(int Index, UINT Dpi);
 // The system's font for the text of message boxes, at Dpi.
 LOGFONTW MessageFont(UINT Dpi);
+// The system's font for windows' captions, at Dpi.
+LOGFONTW CaptionFont(UINT Dpi);

@@ -147,6 +147,9 @@ protected:
         HWND Owner = GetWindow(Box, GW_OWNER);
         EXPECT_EQ(ClassOf(Owner), L"TApplication");
         EXPECT_FALSE(IsWindowVisible(Owner));
+        // The program's only window has a taskbar button: an owned window has one only with
+        // WS_EX_APPWINDOW.
+        EXPECT_TRUE(GetWindowLongW(Box, GWL_EXSTYLE) & WS_EX_APPWINDOW);
         ASSERT_TRUE(PressButton(Box, L"OK"));
         EXPECT_EQ(Program.WaitForExit(), 0);
         EXPECT_TRUE(Program.Windows().empty());
@@ -164,6 +167,7 @@ protected:
         EXPECT_EQ(ClassOf(Box), L"#32770");
         EXPECT_EQ(TitleOf(Box), Title);
         EXPECT_EQ(ClassOf(GetWindow(Box, GW_OWNER)), L"TApplication");
+        EXPECT_TRUE(GetWindowLongW(Box, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "no taskbar button";
         EXPECT_TRUE(ShowsText(Box, Text)) << Describe(Box);
         EXPECT_TRUE(ShowsIcon(Box)) << Describe(Box);
         EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
@@ -380,6 +384,64 @@ INSTANTIATE_TEST_SUITE_P(SetupE2e, RenamedSetup,
                          [](const ::testing::TestParamInfo<TRenamed>& Info) {
                              return std::string(Info.param.Case);
                          });
+
+// The extent of Text in the font the system draws captions in.
+SIZE CaptionExtent(const std::wstring& Text)
+{
+    NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0);
+    HFONT Font = CreateFontIndirectW(&Metrics.lfCaptionFont);
+    HDC Screen = GetDC(nullptr);
+    HGDIOBJ Old = SelectObject(Screen, Font);
+    SIZE Extent = {};
+    GetTextExtentPoint32W(Screen, Text.c_str(), int(Text.size()), &Extent);
+    SelectObject(Screen, Old);
+    ReleaseDC(nullptr, Screen);
+    DeleteObject(Font);
+    return Extent;
+}
+
+class LongNamedSetup : public SetupE2e, public ::testing::WithParamInterface<TRenamed>
+{
+};
+
+// The whole title fits in the own box's caption, beside its close button, inside its frame; a
+// title wider than the work area makes the box as wide as the work area, and no wider.
+TEST_P(LongNamedSetup, ShowsTheWholeTitle)
+{
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+    std::wstring Copy = CopyNamed(GetParam().FileName);
+    if (BoxClassFor(FactsOfProgramNamed(Copy, Copies)) != L"TMessageForm")
+        GTEST_SKIP() << "the task dialog is laid out by the system";
+    TProgram& Program = Start(Copy);
+    HWND Box = Program.WaitForWindow(AnyWindow);
+    ASSERT_NE(Box, nullptr) << "no window came";
+    EXPECT_EQ(TitleOf(Box), GetParam().Title);
+    RECT Frame = {0, 0, 0, 0}, Bounds, Work;
+    AdjustWindowRectEx(&Frame, DWORD(GetWindowLongW(Box, GWL_STYLE)), FALSE,
+                       DWORD(GetWindowLongW(Box, GWL_EXSTYLE)));
+    int Needed = int(Frame.right - Frame.left) + CaptionExtent(GetParam().Title).cx +
+                 GetSystemMetrics(SM_CXSIZE) + 2 * GetSystemMetrics(SM_CXEDGE);
+    GetWindowRect(Box, &Bounds);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
+    int Width = Bounds.right - Bounds.left, WorkWidth = Work.right - Work.left;
+    EXPECT_GE(Width, std::min(Needed, WorkWidth)) << "the title needs " << Needed << " px";
+    EXPECT_LE(Width, WorkWidth);
+    EXPECT_GE(Bounds.left, Work.left);
+    EXPECT_LE(Bounds.right, Work.right);
+    EXPECT_TRUE(ShowsText(Box, Completed)) << Describe(Box);
+    ASSERT_TRUE(PressButton(Box, L"OK"));
+    EXPECT_EQ(Program.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetupE2e, LongNamedSetup,
+    ::testing::Values(TRenamed{"Words", L"Aktualizace systemu Quarbo 2026.exe",
+                               L"Aktualizace systemu quarbo 2026"},
+                      TRenamed{"WiderThanTheScreen",
+                               L"Aktualizace" + std::wstring(200, L'W') + L".exe",
+                               L"Aktualizace" + std::wstring(200, L'w')}),
+    [](const ::testing::TestParamInfo<TRenamed>& Info) { return std::string(Info.param.Case); });
 
 // A registry value set for a test and put back as it was afterwards.
 class TRegistryValue

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -214,6 +215,154 @@ TEST_F(WindowsBoxes, TheOwnBoxHasOnlyWindowStyles)
     ASSERT_EQ(Visitor.Visited(), 1);
     EXPECT_EQ(Style & 0xFFFF, 0) << std::hex << Style;
     EXPECT_TRUE(Style & WS_CAPTION);
+}
+
+namespace {
+
+RECT ChildRect(HWND Child)
+{
+    RECT Rect;
+    GetWindowRect(Child, &Rect);
+    MapWindowPoints(nullptr, GetParent(Child), reinterpret_cast<POINT*>(&Rect), 2);
+    return Rect;
+}
+
+// The resolution Window is drawn at, as the system says: its own where the system has
+// GetDpiForWindow (Windows 10 1607), else the screen's.
+UINT SystemDpiOf(HWND Window)
+{
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    auto ForWindow = reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (UINT Dpi = ForWindow ? ForWindow(Window) : 0)
+        return Dpi;
+    HDC Screen = GetDC(nullptr);
+    UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
+    ReleaseDC(nullptr, Screen);
+    return Dpi;
+}
+
+// The extent of Text in the message font of a system whose font is LargeMessageFont's, at Dpi.
+SIZE ExtentAt(const wchar_t* Text, UINT Dpi)
+{
+    HFONT Font = CreateFontW(-MulDiv(17, int(Dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    HDC Screen = GetDC(nullptr);
+    HGDIOBJ Old = SelectObject(Screen, Font);
+    SIZE Extent = {};
+    GetTextExtentPoint32W(Screen, Text, lstrlenW(Text), &Extent);
+    SelectObject(Screen, Old);
+    ReleaseDC(nullptr, Screen);
+    DeleteObject(Font);
+    return Extent;
+}
+
+// Whether Icon, drawn on white and on black, leaves both as they were.
+bool DrawsNothing(HICON Icon)
+{
+    int Size = GetSystemMetrics(SM_CXSMICON);
+    HDC Screen = GetDC(nullptr);
+    HDC Memory = CreateCompatibleDC(Screen);
+    HBITMAP Bitmap = CreateCompatibleBitmap(Screen, Size, Size);
+    HGDIOBJ Old = SelectObject(Memory, Bitmap);
+    bool Nothing = true;
+    for (COLORREF Ground : {RGB(255, 255, 255), RGB(0, 0, 0)}) {
+        RECT All = {0, 0, Size, Size};
+        HBRUSH Brush = CreateSolidBrush(Ground);
+        FillRect(Memory, &All, Brush);
+        DeleteObject(Brush);
+        DrawIconEx(Memory, 0, 0, Icon, Size, Size, 0, nullptr, DI_NORMAL);
+        for (int Y = 0; Y < Size; ++Y)
+            for (int X = 0; X < Size; ++X)
+                Nothing = Nothing && GetPixel(Memory, X, Y) == Ground;
+    }
+    SelectObject(Memory, Old);
+    DeleteObject(Bitmap);
+    DeleteDC(Memory);
+    ReleaseDC(nullptr, Screen);
+    return Nothing;
+}
+
+} // namespace
+
+// A window manager draws a window's small icon in its caption: the box's draws nothing.
+TEST_F(WindowsBoxes, TheOwnBoxShowsNoIconInItsCaption)
+{
+    HICON Small = nullptr;
+    bool Blank = false;
+    TBoxVisitor Visitor([&](HWND Box) {
+        Small = reinterpret_cast<HICON>(SendMessageW(Box, WM_GETICON, ICON_SMALL, 0));
+        Blank = Small && DrawsNothing(Small);
+    });
+    ShowMessageForm(u"Upgrade dokončeno.", -1, -1);
+    ASSERT_EQ(Visitor.Visited(), 1);
+    EXPECT_NE(Small, nullptr) << "none given: Wine gives the window its default icon";
+    EXPECT_TRUE(Blank);
+}
+
+// WM_DPICHANGED as Windows sends it when the box moves to a monitor of another resolution:
+// the new resolution, and the box's rectangle scaled to it. The box takes the place it is
+// given, its text the message font at the new resolution, and it grows to hold text and button.
+TEST_F(WindowsBoxes, TheOwnBoxFollowsAChangeOfResolution)
+{
+    SystemFunctions().SystemParametersInfoForDpi = LargeMessageFont;
+    const wchar_t* Text = L"Upgrade dokončeno.";
+    int Visited = 0;
+    TBoxVisitor Visitor([&](HWND Box) {
+        ++Visited;
+        HWND Label = TextOf(Box), Ok = FindWindowExW(Box, nullptr, L"Button", nullptr);
+        ASSERT_NE(Label, nullptr);
+        ASSERT_NE(Ok, nullptr);
+        RECT First, Button = ChildRect(Ok);
+        GetWindowRect(Box, &First);
+        // Where the system runs at another resolution (a kit's run on Windows), the box starts
+        // at that one, and the round ends there.
+        UINT Start = SystemDpiOf(Box), Old = Start;
+        std::vector<UINT> Dpis = {120, 144, 192, 96};
+        if (Start != 96)
+            Dpis.push_back(Start);
+        for (UINT Dpi : Dpis) {
+            SCOPED_TRACE(std::to_string(Dpi) + " dpi");
+            RECT Bounds;
+            GetWindowRect(Box, &Bounds);
+            RECT Suggested = {
+                Bounds.left + 7, Bounds.top + 5,
+                Bounds.left + 7 + MulDiv(Bounds.right - Bounds.left, int(Dpi), int(Old)),
+                Bounds.top + 5 + MulDiv(Bounds.bottom - Bounds.top, int(Dpi), int(Old))};
+            SendMessageW(Box, WM_DPICHANGED, MAKEWPARAM(Dpi, Dpi),
+                         reinterpret_cast<LPARAM>(&Suggested));
+            Old = Dpi;
+
+            RECT Now, Client;
+            GetWindowRect(Box, &Now);
+            GetClientRect(Box, &Client);
+            EXPECT_EQ(Now.left, Suggested.left);
+            EXPECT_EQ(Now.top, Suggested.top);
+            EXPECT_EQ(FontOf(Label).lfHeight, -MulDiv(17, int(Dpi), 96));
+            EXPECT_EQ(FontOf(Ok).lfHeight, -MulDiv(17, int(Dpi), 96));
+            SIZE Extent = ExtentAt(Text, Dpi);
+            RECT Said = ChildRect(Label), Pressed = ChildRect(Ok);
+            EXPECT_GE(Said.right - Said.left, Extent.cx);
+            EXPECT_GE(Said.bottom - Said.top, Extent.cy);
+            EXPECT_NEAR(Pressed.right - Pressed.left,
+                        MulDiv(Button.right - Button.left, int(Dpi), int(Start)), 1);
+            EXPECT_NEAR(Pressed.bottom - Pressed.top,
+                        MulDiv(Button.bottom - Button.top, int(Dpi), int(Start)), 1);
+            // Text above the button, both inside the box.
+            EXPECT_LE(Said.bottom, Pressed.top);
+            EXPECT_GE(Said.left, 0);
+            EXPECT_GE(Pressed.left, 0);
+            EXPECT_LE(std::max(Said.right, Pressed.right), Client.right);
+            EXPECT_LE(Pressed.bottom, Client.bottom);
+        }
+        RECT Last;
+        GetWindowRect(Box, &Last);
+        EXPECT_EQ(Last.right - Last.left, First.right - First.left) << "back where it started";
+        EXPECT_EQ(Last.bottom - Last.top, First.bottom - First.top) << "back where it started";
+    });
+    ShowMessageForm(u"Upgrade dokončeno.", -1, -1);
+    EXPECT_EQ(Visited, 1);
 }
 
 // The version the system reports decides the first fact. Run under each version Wine can

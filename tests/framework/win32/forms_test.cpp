@@ -251,6 +251,7 @@ struct TSeen
     HWND Owner = nullptr;
     bool OwnerEnabled = true;
     std::vector<HWND> Enabled;
+    bool AppWindow = false;
 };
 
 struct TBoxKind
@@ -279,6 +280,7 @@ protected:
             Seen.Owner = GetWindow(Box, GW_OWNER);
             Seen.OwnerEnabled = Seen.Owner && IsWindowEnabled(Seen.Owner);
             Seen.Enabled = EnabledWindows(Box);
+            Seen.AppWindow = GetWindowLongW(Box, GWL_EXSTYLE) & WS_EX_APPWINDOW;
         });
     }
 };
@@ -301,6 +303,9 @@ TEST_P(BoxOwner, AtStartUp)
     EXPECT_NE(Hidden, nullptr) << "the form's window was shown before its creation handler ran";
     EXPECT_EQ(Seen.Owner, static_cast<HWND>(Application->Handle())) << Describe(Seen.Owner);
     EXPECT_TRUE(Seen.Enabled.empty()) << Describe(Seen.Enabled);
+    // The program's only window has a taskbar button, as an owned window has one only with
+    // WS_EX_APPWINDOW.
+    EXPECT_TRUE(Seen.AppWindow);
     // Where the task dialog goes, the system hands the activation back to its owner itself.
     if (!GetParam().TaskDialog) {
         EXPECT_NE(GetActiveWindow(), static_cast<HWND>(Application->Handle()))
@@ -329,6 +334,7 @@ TEST_P(BoxOwner, AfterAPressOfTheFormsButton)
     ASSERT_EQ(Log, std::vector<std::string>{"click by Go"});
     EXPECT_EQ(Seen.Owner, Window);
     EXPECT_FALSE(Seen.OwnerEnabled);
+    EXPECT_FALSE(Seen.AppWindow) << "the window's taskbar button is the program's";
     EXPECT_TRUE(Seen.Enabled.empty()) << Describe(Seen.Enabled);
     EXPECT_TRUE(IsWindowEnabled(Window));
     // The system may hand the activation back only once the messages of the box's end come.
