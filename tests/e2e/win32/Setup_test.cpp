@@ -411,7 +411,7 @@ TEST_P(LongNamedSetup, ShowsTheWholeTitle)
 {
     ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
     std::wstring Copy = CopyNamed(GetParam().FileName);
-    if (BoxClassFor(FactsOfProgramNamed(Copy, Copies)) != L"TMessageForm")
+    if (ExpectedBox(Copy).TaskDialog)
         GTEST_SKIP() << "the task dialog is laid out by the system";
     TProgram& Program = Start(Copy);
     HWND Box = Program.WaitForWindow(AnyWindow);
