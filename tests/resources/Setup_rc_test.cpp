@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <dbghelp.h>
+#include <shlwapi.h>
+#include <xmllite.h>
+
 #include "setupversion.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -64,37 +70,34 @@ std::string Trim(std::string_view Text)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The PE file, read from its bytes
+// The PE file, read from its bytes by the system's image helpers (dbghelp)
 
 class TPeFile
 {
 public:
     explicit TPeFile(std::string Bytes) : Bytes(std::move(Bytes))
     {
-        auto Dos = At<IMAGE_DOS_HEADER>(0);
-        if (Dos.e_magic != IMAGE_DOS_SIGNATURE)
-            throw std::runtime_error("no MZ signature");
-        NtOffset = size_t(Dos.e_lfanew);
-        if (At<DWORD>(NtOffset) != IMAGE_NT_SIGNATURE)
-            throw std::runtime_error("no PE signature");
-        FileHeader = At<IMAGE_FILE_HEADER>(NtOffset + sizeof(DWORD));
-        OptionalOffset = NtOffset + sizeof(DWORD) + sizeof(IMAGE_FILE_HEADER);
-        OptionalMagic = At<WORD>(OptionalOffset);
-        size_t SectionOffset = OptionalOffset + FileHeader.SizeOfOptionalHeader;
-        for (unsigned I = 0; I < FileHeader.NumberOfSections; ++I)
-            Sections.push_back(
-                At<IMAGE_SECTION_HEADER>(SectionOffset + I * sizeof(IMAGE_SECTION_HEADER)));
+        if (this->Bytes.size() < sizeof(IMAGE_DOS_HEADER))
+            throw std::runtime_error("read past the end of the file at 0");
+        Nt = ImageNtHeader(Base());
+        if (!Nt)
+            throw std::runtime_error("no MZ or no PE signature");
+        Within(Nt, offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + sizeof(WORD));
+        if (Nt->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+            Within(&Nt->OptionalHeader, sizeof(IMAGE_OPTIONAL_HEADER32));
+        Within(IMAGE_FIRST_SECTION(Nt),
+               Nt->FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER));
     }
 
-    const IMAGE_FILE_HEADER& File() const { return FileHeader; }
-    WORD OptionalHeaderMagic() const { return OptionalMagic; }
+    const IMAGE_FILE_HEADER& File() const { return Nt->FileHeader; }
+    WORD OptionalHeaderMagic() const { return Nt->OptionalHeader.Magic; }
 
     // Only valid for a 32-bit optional header.
     IMAGE_OPTIONAL_HEADER32 Optional32() const
     {
-        if (OptionalMagic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+        if (OptionalHeaderMagic() != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
             throw std::runtime_error("not a 32-bit optional header");
-        return At<IMAGE_OPTIONAL_HEADER32>(OptionalOffset);
+        return Nt->OptionalHeader;
     }
 
     IMAGE_DATA_DIRECTORY Directory(unsigned Index) const
@@ -107,16 +110,13 @@ public:
 
     size_t RvaToOffset(DWORD Rva) const
     {
-        for (const auto& Section : Sections) {
-            DWORD Size = std::max(Section.Misc.VirtualSize, Section.SizeOfRawData);
-            if (Rva >= Section.VirtualAddress && Rva < Section.VirtualAddress + Size) {
-                DWORD Delta = Rva - Section.VirtualAddress;
-                if (Delta >= Section.SizeOfRawData)
-                    throw std::runtime_error("RVA in a section's uninitialised part");
-                return Section.PointerToRawData + Delta;
-            }
-        }
-        throw std::runtime_error("RVA " + std::to_string(Rva) + " is in no section");
+        // Null for an RVA in no section or in a section's uninitialised part.
+        auto* At = static_cast<const char*>(ImageRvaToVa(Nt, Base(), Rva, nullptr));
+        if (!At)
+            throw std::runtime_error("RVA " + std::to_string(Rva) +
+                                     " is in no section's initialised part");
+        Within(At, 1);
+        return size_t(At - Bytes.data());
     }
 
     std::string StringAtRva(DWORD Rva) const
@@ -132,15 +132,13 @@ public:
     std::vector<std::string> ImportedDlls() const
     {
         std::vector<std::string> Names;
-        IMAGE_DATA_DIRECTORY Imports = Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
-        if (Imports.VirtualAddress == 0)
-            return Names;
-        size_t Offset = RvaToOffset(Imports.VirtualAddress);
-        for (;; Offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-            auto Descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(Offset);
-            if (Descriptor.Name == 0 && Descriptor.FirstThunk == 0)
+        for (auto* Descriptor =
+                 DirectoryData<IMAGE_IMPORT_DESCRIPTOR>(IMAGE_DIRECTORY_ENTRY_IMPORT);
+             Descriptor; ++Descriptor) {
+            Within(Descriptor, sizeof *Descriptor);
+            if (Descriptor->Name == 0 && Descriptor->FirstThunk == 0)
                 break;
-            Names.push_back(StringAtRva(Descriptor.Name));
+            Names.push_back(StringAtRva(Descriptor->Name));
         }
         return Names;
     }
@@ -154,17 +152,14 @@ public:
             DWORD Attributes, DllName, ModuleHandle, Iat, Int, BoundIat, UnloadIat, TimeStamp;
         };
         std::vector<std::string> Names;
-        IMAGE_DATA_DIRECTORY Delay = Directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT);
-        if (Delay.VirtualAddress == 0)
-            return Names;
         DWORD ImageBase = Optional32().ImageBase;
-        size_t Offset = RvaToOffset(Delay.VirtualAddress);
-        for (;; Offset += sizeof(TDelayDescriptor)) {
-            auto Descriptor = At<TDelayDescriptor>(Offset);
-            if (Descriptor.DllName == 0)
+        for (auto* Descriptor = DirectoryData<TDelayDescriptor>(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT);
+             Descriptor; ++Descriptor) {
+            Within(Descriptor, sizeof *Descriptor);
+            if (Descriptor->DllName == 0)
                 break;
-            DWORD Rva =
-                (Descriptor.Attributes & 1) ? Descriptor.DllName : Descriptor.DllName - ImageBase;
+            DWORD Rva = (Descriptor->Attributes & 1) ? Descriptor->DllName
+                                                     : Descriptor->DllName - ImageBase;
             Names.push_back(StringAtRva(Rva));
         }
         return Names;
@@ -172,19 +167,30 @@ public:
 
 private:
     std::string Bytes;
-    size_t NtOffset = 0;
-    size_t OptionalOffset = 0;
-    WORD OptionalMagic = 0;
-    IMAGE_FILE_HEADER FileHeader{};
-    std::vector<IMAGE_SECTION_HEADER> Sections;
+    IMAGE_NT_HEADERS32* Nt = nullptr;
 
-    template <typename T> T At(size_t Offset) const
+    void* Base() const { return const_cast<char*>(Bytes.data()); }
+
+    // What the image helpers found lies inside the file.
+    void Within(const void* At, size_t Size) const
     {
-        if (Offset > Bytes.size() || Bytes.size() - Offset < sizeof(T))
+        size_t Offset = size_t(static_cast<const char*>(At) - Bytes.data());
+        if (static_cast<const char*>(At) < Bytes.data() || Offset > Bytes.size() ||
+            Bytes.size() - Offset < Size)
             throw std::runtime_error("read past the end of the file at " + std::to_string(Offset));
-        T Value;
-        std::memcpy(&Value, Bytes.data() + Offset, sizeof(T));
-        return Value;
+    }
+
+    // A directory's first entry, in the file as it lies on disk; null when there is none.
+    template <typename T> const T* DirectoryData(USHORT Index) const
+    {
+        if (Directory(Index).VirtualAddress == 0)
+            return nullptr;
+        ULONG Size = 0;
+        auto* Data = static_cast<const T*>(ImageDirectoryEntryToData(Base(), FALSE, Index, &Size));
+        if (!Data)
+            throw std::runtime_error("directory " + std::to_string(Index) +
+                                     " is in no section's initialised part");
+        return Data;
     }
 };
 
@@ -269,7 +275,8 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Just enough XML for a manifest: elements, attributes, text, comments; namespaces resolved
+// The manifest's XML, read by the system's XmlLite: elements, attributes, text; namespaces
+// resolved
 
 struct TXmlElement
 {
@@ -304,6 +311,7 @@ struct TXmlElement
     }
 };
 
+// A document read whole; an exception where XmlLite finds it malformed (a DTD included).
 class TXmlReader
 {
 public:
@@ -311,162 +319,110 @@ public:
 
     std::unique_ptr<TXmlElement> Read()
     {
-        if (Text.substr(0, 3) == "\xEF\xBB\xBF")
-            Pos = 3;
+        wchar_t System[MAX_PATH];
+        UINT Length = GetSystemDirectoryW(System, MAX_PATH);
+        if (!Length || Length >= MAX_PATH)
+            Fail("no system folder", 0);
+        HMODULE Library = LoadLibraryW((std::wstring(System, Length) + L"\\xmllite.dll").c_str());
+        using TCreate = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
+        auto Create = Library ? reinterpret_cast<TCreate>(reinterpret_cast<void*>(
+                                    GetProcAddress(Library, "CreateXmlReader")))
+                              : nullptr;
+        if (!Create)
+            Fail("no XmlLite in the system folder", 0);
+        TComPointer<IXmlReader> Reader;
+        TComPointer<IStream> Stream;
+        Stream.P = SHCreateMemStream(reinterpret_cast<const BYTE*>(Text.data()), UINT(Text.size()));
+        Check(Stream.P ? S_OK : E_OUTOFMEMORY, "no stream");
+        Check(Create(__uuidof(IXmlReader), reinterpret_cast<void**>(&Reader.P), nullptr), "reader");
+        Check(Reader.P->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit),
+              "DtdProcessing");
+        Check(Reader.P->SetInput(Stream.P), "input");
+
         std::unique_ptr<TXmlElement> Root;
         TXmlElement* Current = nullptr;
-        while (Pos < Text.size()) {
-            if (Text[Pos] != '<') {
-                size_t End = Text.find('<', Pos);
-                if (End == std::string_view::npos)
-                    End = Text.size();
-                std::string Chunk = Decode(Text.substr(Pos, End - Pos));
-                if (Current)
-                    Current->Text += Chunk;
-                else if (!Trim(Chunk).empty())
-                    Fail("text outside the root element");
-                Pos = End;
-            } else if (StartsWith("<?")) {
-                Skip("?>");
-            } else if (StartsWith("<!--")) {
-                Skip("-->");
-            } else if (StartsWith("</")) {
-                Pos += 2;
-                std::string Name = ReadName();
-                SkipSpace();
-                Expect('>');
-                if (!Current || QualifiedName(*Current) != Name)
-                    Fail("unmatched end tag </" + Name + ">");
-                Current = Current->Parent;
-            } else {
-                ++Pos;
+        XmlNodeType Type;
+        HRESULT Result;
+        while ((Result = Reader.P->Read(&Type)) == S_OK) {
+            switch (Type) {
+            case XmlNodeType_Element: {
                 auto Element = std::make_unique<TXmlElement>();
-                std::string Name = ReadName();
+                std::string Name = Narrow(Get(Reader.P, &IXmlReader::GetQualifiedName));
                 size_t Colon = Name.find(':');
                 Element->Prefix = Colon == std::string::npos ? "" : Name.substr(0, Colon);
-                Element->LocalName = Colon == std::string::npos ? Name : Name.substr(Colon + 1);
-                bool Empty = ReadAttributes(*Element);
+                Element->LocalName = Narrow(Get(Reader.P, &IXmlReader::GetLocalName));
+                Element->Namespace = Narrow(Get(Reader.P, &IXmlReader::GetNamespaceUri));
+                // Wine's XmlLite takes a prefix that nothing declares, and drops it; Windows'
+                // refuses it.
+                if (Element->Prefix != Narrow(Get(Reader.P, &IXmlReader::GetPrefix)))
+                    Fail("undeclared prefix " + Element->Prefix, S_OK);
+                bool Empty = Reader.P->IsEmptyElement();
+                for (HRESULT More = Reader.P->MoveToFirstAttribute(); More == S_OK;
+                     More = Reader.P->MoveToNextAttribute()) {
+                    std::string Name = Narrow(Get(Reader.P, &IXmlReader::GetQualifiedName));
+                    // Wine's XmlLite takes an attribute given twice; Windows' refuses it.
+                    if (!Element->Attributes
+                             .emplace(Name, Narrow(Get(Reader.P, &IXmlReader::GetValue)))
+                             .second)
+                        Fail("attribute " + Name + " given twice", S_OK);
+                }
                 Element->Parent = Current;
                 TXmlElement* Raw = Element.get();
                 if (Current)
                     Current->Children.push_back(std::move(Element));
-                else if (!Root)
-                    Root = std::move(Element);
                 else
-                    Fail("a second root element");
+                    Root = std::move(Element);
                 if (!Empty)
                     Current = Raw;
+                break;
+            }
+            case XmlNodeType_EndElement: Current = Current->Parent; break;
+            case XmlNodeType_Text:
+            case XmlNodeType_CDATA:
+            case XmlNodeType_Whitespace:
+                if (Current)
+                    Current->Text += Narrow(Get(Reader.P, &IXmlReader::GetValue));
+                break;
+            default: break; // the declaration, comments, processing instructions
             }
         }
-        if (!Root || Current)
-            Fail("unterminated document");
-        Resolve(*Root);
+        Check(Result == S_FALSE ? S_OK : Result, "the document");
+        if (!Root)
+            Fail("no root element", S_OK);
         return Root;
     }
 
 private:
     std::string_view Text;
-    size_t Pos = 0;
 
-    [[noreturn]] void Fail(const std::string& Why)
+    template <class T> struct TComPointer
     {
-        throw std::runtime_error("XML: " + Why + " at " + std::to_string(Pos));
-    }
-    static bool IsSpace(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
-    bool StartsWith(std::string_view What) const { return Text.substr(Pos, What.size()) == What; }
-    void Skip(std::string_view Terminator)
-    {
-        size_t End = Text.find(Terminator, Pos);
-        if (End == std::string_view::npos)
-            Fail("unterminated markup");
-        Pos = End + Terminator.size();
-    }
-    void SkipSpace()
-    {
-        while (Pos < Text.size() && IsSpace(Text[Pos]))
-            ++Pos;
-    }
-    void Expect(char C)
-    {
-        if (Pos >= Text.size() || Text[Pos] != C)
-            Fail(std::string("expected '") + C + "'");
-        ++Pos;
-    }
-    std::string ReadName()
-    {
-        size_t Start = Pos;
-        while (Pos < Text.size() && !IsSpace(Text[Pos]) &&
-               std::string_view("/>=\"'<").find(Text[Pos]) == std::string_view::npos)
-            ++Pos;
-        if (Pos == Start)
-            Fail("expected a name");
-        return std::string(Text.substr(Start, Pos - Start));
-    }
-    // Returns whether the tag closed itself.
-    bool ReadAttributes(TXmlElement& Element)
-    {
-        for (;;) {
-            SkipSpace();
-            if (StartsWith("/>")) {
-                Pos += 2;
-                return true;
-            }
-            if (StartsWith(">")) {
-                ++Pos;
-                return false;
-            }
-            std::string Name = ReadName();
-            SkipSpace();
-            Expect('=');
-            SkipSpace();
-            if (Pos >= Text.size() || (Text[Pos] != '"' && Text[Pos] != '\''))
-                Fail("unquoted attribute value");
-            char Quote = Text[Pos++];
-            size_t End = Text.find(Quote, Pos);
-            if (End == std::string_view::npos)
-                Fail("unterminated attribute value");
-            if (Element.Attributes.count(Name))
-                Fail("attribute " + Name + " given twice");
-            Element.Attributes[Name] = Decode(Text.substr(Pos, End - Pos));
-            Pos = End + 1;
+        T* P = nullptr;
+        ~TComPointer()
+        {
+            if (P)
+                P->Release();
         }
-    }
-    static std::string Decode(std::string_view Raw)
+    };
+
+    [[noreturn]] static void Fail(const std::string& Why, HRESULT Result)
     {
-        static const std::pair<std::string_view, char> Entities[] = {
-            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
-        std::string Result;
-        for (size_t I = 0; I < Raw.size();) {
-            bool Replaced = false;
-            for (const auto& [Entity, C] : Entities)
-                if (Raw.substr(I, Entity.size()) == Entity) {
-                    Result += C;
-                    I += Entity.size();
-                    Replaced = true;
-                    break;
-                }
-            if (!Replaced)
-                Result += Raw[I++];
-        }
-        return Result;
+        char Code[16];
+        std::snprintf(Code, sizeof Code, "%08lX", static_cast<unsigned long>(Result));
+        throw std::runtime_error("XML: " + Why + ", 0x" + Code);
     }
-    static std::string QualifiedName(const TXmlElement& Element)
+    static void Check(HRESULT Result, const std::string& What)
     {
-        return Element.Prefix.empty() ? Element.LocalName
-                                      : Element.Prefix + ":" + Element.LocalName;
+        if (FAILED(Result))
+            Fail(What, Result);
     }
-    void Resolve(TXmlElement& Element)
+    static std::wstring Get(IXmlReader* Reader,
+                            HRESULT (STDMETHODCALLTYPE IXmlReader::*Member)(LPCWSTR*, UINT*))
     {
-        std::string Declaration = Element.Prefix.empty() ? "xmlns" : "xmlns:" + Element.Prefix;
-        for (const TXmlElement* Scope = &Element; Scope; Scope = Scope->Parent)
-            if (Scope->HasAttribute(Declaration)) {
-                Element.Namespace = Scope->Attribute(Declaration);
-                break;
-            }
-        if (!Element.Prefix.empty() && Element.Namespace.empty())
-            Fail("undeclared prefix " + Element.Prefix);
-        for (auto& Child : Element.Children)
-            Resolve(*Child);
+        LPCWSTR Value = nullptr;
+        UINT Length = 0;
+        Check((Reader->*Member)(&Value, &Length), "a name or value");
+        return std::wstring(Value, Length);
     }
 };
 
@@ -730,6 +686,32 @@ TEST(TestProgramResources, OneManifestEachTheProgramsWhereItsResourcesAreLinkedI
     }
 }
 
+// The manifest's reader refuses what is not well-formed XML with namespaces, also where Wine's
+// XmlLite would take it.
+TEST(ManifestReader, RefusesMalformedDocuments)
+{
+    const char* Malformed[] = {
+        "<a xmlns='u'><b></c></a>",                           // an end tag of another element
+        "<a xmlns='u'><b>",                                   // elements left open
+        "<a xmlns='u'/><a xmlns='u'/>",                       // a second root
+        "<a xmlns='u'/>text",                                 // text after the root
+        "<a xmlns='u' x='1' x='2'/>",                         // an attribute given twice
+        "<a xmlns='u'><p:b/></a>",                            // a prefix that nothing declares
+        "<a xmlns='u' x=1/>",                                 // an unquoted value
+        "<!DOCTYPE a [<!ENTITY e 'x'>]><a xmlns='u'>&e;</a>", // a DTD
+    };
+    for (const char* Document : Malformed)
+        EXPECT_THROW(TXmlReader(Document).Read(), std::runtime_error) << Document;
+    auto Root =
+        TXmlReader("\xEF\xBB\xBF<a xmlns='u' xmlns:q='v'>&lt;&amp;<q:b c='&apos;'/></a>").Read();
+    EXPECT_EQ(Root->Namespace, "u");
+    EXPECT_EQ(Root->Text, "<&");
+    ASSERT_EQ(Root->Children.size(), 1u);
+    EXPECT_EQ(Root->Children[0]->Prefix, "q");
+    EXPECT_EQ(Root->Children[0]->Namespace, "v");
+    EXPECT_EQ(Root->Children[0]->Attribute("c"), "'");
+}
+
 TEST_F(SetupExeManifest, IdentifiesTheProgramAsX86OfTheProjectsVersion)
 {
     ASSERT_EQ(Root->Attribute("manifestVersion"), "1.0");
@@ -747,9 +729,8 @@ TEST_F(SetupExeManifest, RunsAsInvokerWithoutUiAccess)
     const TXmlElement* Level =
         One({"trustInfo", "security", "requestedPrivileges", "requestedExecutionLevel"});
     ASSERT_TRUE(Level);
-    // Windows reads the trust information in either of these namespaces.
-    EXPECT_TRUE(Level->Namespace == AsmV3 || Level->Namespace == "urn:schemas-microsoft-com:asm.v2")
-        << Level->Namespace;
+    // Windows reads the trust information in asm.v2 too; the manifest gives it in asm.v3.
+    EXPECT_EQ(Level->Namespace, AsmV3);
     EXPECT_EQ(Level->Attribute("level"), "asInvoker");
     EXPECT_EQ(Level->Attribute("uiAccess"), "false");
 }
@@ -778,8 +759,8 @@ TEST_F(SetupExeManifest, DependsOnCommonControlsVersion6)
     EXPECT_EQ(Identity->Attribute("name"), "Microsoft.Windows.Common-Controls");
     EXPECT_EQ(Identity->Attribute("version"), "6.0.0.0");
     EXPECT_EQ(Lower(Identity->Attribute("publicKeyToken")), "6595b64144ccf1df");
-    std::string Architecture = Identity->Attribute("processorArchitecture");
-    EXPECT_TRUE(Architecture == "*" || Architecture == "x86") << Architecture;
+    // Any architecture: the loader takes the common controls of the program's own, x86.
+    EXPECT_EQ(Identity->Attribute("processorArchitecture"), "*");
 }
 
 TEST_F(SetupExeManifest, DeclaresWindowsVistaTo10AsSupported)

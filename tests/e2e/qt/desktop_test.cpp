@@ -279,7 +279,7 @@ TEST_F(QtDesktop, TheDisplayGoingAwayEndsTheProgramWithAFailureAndNoCrash)
         ASSERT_TRUE(Running.Finish()) << "the program stayed";
         std::string Errors = Running.Errors();
         EXPECT_FALSE(Running.Crashed()) << Errors;
-        EXPECT_NE(Running.ExitCode(), 0) << Errors;
+        EXPECT_EQ(Running.ExitCode(), 1) << Errors;
         EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
         EXPECT_EQ(fs::exists(Marker), While == CompletionBox) << "the marker as the step left it";
     }

@@ -646,9 +646,17 @@ TEST_P(Design, ClientAreaAndButton)
     EXPECT_EQ(Program.WaitForExit(), 0);
 }
 
+// The design (a client area of 248 by 99, the button at 18, 24, 75 by 25) at each scale that
+// Windows offers, 100 % to 300 %, every length rounded half up; only a custom scale has no row.
 INSTANTIATE_TEST_SUITE_P(SetupE2e, Design,
                          ::testing::Values(TDesign{"At96", 96, {248, 99}, {18, 24, 75, 25}},
-                                           TDesign{"At144", 144, {372, 149}, {27, 36, 113, 38}}),
+                                           TDesign{"At120", 120, {310, 124}, {23, 30, 94, 31}},
+                                           TDesign{"At144", 144, {372, 149}, {27, 36, 113, 38}},
+                                           TDesign{"At168", 168, {434, 173}, {32, 42, 131, 44}},
+                                           TDesign{"At192", 192, {496, 198}, {36, 48, 150, 50}},
+                                           TDesign{"At216", 216, {558, 223}, {41, 54, 169, 56}},
+                                           TDesign{"At240", 240, {620, 248}, {45, 60, 188, 63}},
+                                           TDesign{"At288", 288, {744, 297}, {54, 72, 225, 75}}),
                          [](const ::testing::TestParamInfo<TDesign>& Info) {
                              return std::string(Info.param.Name);
                          });

@@ -195,22 +195,29 @@ TEST_F(WindowsForms, ADpiChangeScalesTheDesign)
     for (UINT Dpi : {120u, 144u, 192u, 96u}) {
         SCOPED_TRACE(std::to_string(Dpi) + " dpi");
         auto S = [Dpi](int Length) { return MulDiv(Length, int(Dpi), 96); };
-        RECT Bounds, Suggested = {0, 0, S(120), S(50)};
+        // Windows suggests a rectangle of its own making: here one a few pixels off the
+        // design's size, 30 pixels right of and 20 below where the window is.
+        RECT Bounds, Frame = {0, 0, 0, 0};
         GetWindowRect(Window, &Bounds);
         // Wine draws the frame at one size whatever the resolution.
-        AdjustWindowRectEx(&Suggested, DWORD(GetWindowLongW(Window, GWL_STYLE)), FALSE,
+        AdjustWindowRectEx(&Frame, DWORD(GetWindowLongW(Window, GWL_STYLE)), FALSE,
                            DWORD(GetWindowLongW(Window, GWL_EXSTYLE)));
-        OffsetRect(&Suggested, Bounds.left - Suggested.left, Bounds.top - Suggested.top);
+        const int FrameWidth = Frame.right - Frame.left, FrameHeight = Frame.bottom - Frame.top;
+        RECT Suggested = {Bounds.left + 30, Bounds.top + 20, 0, 0};
+        Suggested.right = Suggested.left + S(120) + 7 + FrameWidth;
+        Suggested.bottom = Suggested.top + S(50) + 5 + FrameHeight;
         SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(Dpi, Dpi),
                      reinterpret_cast<LPARAM>(&Suggested));
 
         RECT Client, Now, Button;
-        GetClientRect(Window, &Client);
-        EXPECT_EQ(Client.right, S(120));
-        EXPECT_EQ(Client.bottom, S(50));
         GetWindowRect(Window, &Now);
-        EXPECT_EQ(Now.left, Suggested.left);
-        EXPECT_EQ(Now.top, Suggested.top);
+        EXPECT_EQ(
+            (std::vector<LONG>{Now.left, Now.top, Now.right, Now.bottom}),
+            (std::vector<LONG>{Suggested.left, Suggested.top, Suggested.right, Suggested.bottom}))
+            << "the window takes the rectangle Windows suggests";
+        GetClientRect(Window, &Client);
+        EXPECT_EQ(Client.right, S(120) + 7);
+        EXPECT_EQ(Client.bottom, S(50) + 5);
         GetWindowRect(WindowOf(Form->Go), &Button);
         MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&Button), 2);
         EXPECT_EQ((std::vector<LONG>{Button.left, Button.top, Button.right - Button.left,

@@ -3,6 +3,7 @@
 // Wine exports every function of TSystemFunctions whatever version it reports, so a test puts
 // null, or a stand-in of its own, in a member to take the path of an older system.
 #include "framework/win32/systemfunctions.h"
+#include "win32/kit.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,27 @@ std::wstring FolderOf(HMODULE Module)
     return Text.substr(0, Text.rfind(L'\\'));
 }
 
+DWORD RegistryNumber(HKEY Root, const wchar_t* Key, const wchar_t* Name)
+{
+    DWORD Data = 0, Size = sizeof(Data);
+    return RegGetValueW(Root, Key, Name, RRF_RT_REG_DWORD, nullptr, &Data, &Size) == ERROR_SUCCESS
+               ? Data
+               : 0;
+}
+
+// The system's resolution as it was set from outside this process. Under Wine: the prefix's
+// LogPixels, the user's, else the machine's (96 in a prefix as wineboot makes it). On Windows:
+// the resolution applied at sign-in.
 UINT SystemDpi()
 {
-    HDC Screen = GetDC(nullptr);
-    UINT Dpi = UINT(GetDeviceCaps(Screen, LOGPIXELSY));
-    ReleaseDC(nullptr, Screen);
-    return Dpi;
+    if (!UnderWine())
+        return RegistryNumber(HKEY_CURRENT_USER, L"Control Panel\\Desktop\\WindowMetrics",
+                              L"AppliedDPI");
+    if (DWORD Dpi = RegistryNumber(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels"))
+        return Dpi;
+    return RegistryNumber(HKEY_LOCAL_MACHINE,
+                          L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts",
+                          L"LogPixels");
 }
 
 // Stand-ins for the system's answers on a monitor that is not at the system's resolution.
@@ -94,7 +110,9 @@ TEST_P(WindowResolution, ComesFromTheNewestSourceTheSystemHas)
     HWND Window = CreateWindowExW(0, L"Static", L"", WS_POPUP, 10, 10, 100, 50, nullptr, nullptr,
                                   nullptr, nullptr);
     ASSERT_NE(Window, nullptr);
-    EXPECT_EQ(WindowDpi(Window), Case.Dpi ? Case.Dpi : SystemDpi());
+    UINT Expected = Case.Dpi ? Case.Dpi : SystemDpi();
+    ASSERT_NE(Expected, 0u) << "the system's resolution is set nowhere";
+    EXPECT_EQ(WindowDpi(Window), Expected);
     DestroyWindow(Window);
 }
 

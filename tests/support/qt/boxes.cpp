@@ -3,25 +3,39 @@
 #include "framework/qt/qtapi.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
-// Whether a modal Box keeps input from the window Other, as Qt's modality says: every window
-// for an application-modal box, its parent's window for a window-modal one.
+// Whether Box keeps input from the window Other: a click on Other, delivered as the platform
+// delivers the user's (through Qt's window-system interface), reaches none of its widgets.
 bool Blocks(const QWidget& Box, const QWidget& Other)
 {
-    switch (Box.windowModality()) {
-    case Qt::ApplicationModal: return true;
-    case Qt::WindowModal:
-        for (const QWidget* Parent = Box.parentWidget(); Parent; Parent = Parent->parentWidget())
-            if (Parent->window() == &Other)
-                return true;
-        return false;
-    default: return false;
+    struct TPressSeen : QObject
+    {
+        const QWidget* Other = nullptr;
+        bool Seen = false;
+        bool eventFilter(QObject* Receiver, QEvent* Event) override
+        {
+            auto* Widget = qobject_cast<QWidget*>(Receiver);
+            if (Event->type() == QEvent::MouseButtonPress && Widget &&
+                (Widget == Other || Other->isAncestorOf(Widget)))
+                Seen = true;
+            return false;
+        }
+    } Press;
+    Press.Other = &Other;
+    if (QWindow* Window = Other.windowHandle()) {
+        qApp->installEventFilter(&Press);
+        QTest::mouseClick(Window, Qt::LeftButton, {}, QPoint(1, 1));
+        qApp->removeEventFilter(&Press);
     }
+    return !Press.Seen;
 }
 
 } // namespace
