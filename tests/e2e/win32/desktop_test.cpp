@@ -83,7 +83,7 @@ protected:
         if (!Box)
             return nullptr;
         EXPECT_TRUE(ShowsText(Box, InvalidFileName));
-        EXPECT_TRUE(PressButton(Box, L"OK"));
+        EXPECT_TRUE(PressOk(Box));
         HWND Window = Program.WaitForWindow(MainWindow);
         EXPECT_TRUE(Program.WaitUntilGone(Box));
         return Window;
@@ -114,7 +114,7 @@ TEST_F(DesktopE2e, EnterAndSpacePressTheFocusedButton)
         PressKey(Case.Key, Case.Extended);
         HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }, 10000);
         ASSERT_NE(Box, nullptr) << "the key did not press Setup";
-        EXPECT_TRUE(PressButton(Box, L"OK"));
+        EXPECT_TRUE(PressOk(Box));
         EXPECT_EQ(Program.WaitForExit(), 0);
         EXPECT_TRUE(Exists(Marker));
     }
@@ -132,7 +132,7 @@ TEST_F(DesktopE2e, EnterPressesSetupAgainAfterAPress)
     HWND Error = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"), 10000);
     ASSERT_NE(Error, nullptr) << "Enter did not press Setup";
     EXPECT_TRUE(ShowsText(Error, InvalidFileName));
-    EXPECT_TRUE(PressButton(Error, L"OK"));
+    EXPECT_TRUE(PressOk(Error));
     EXPECT_TRUE(Program.WaitUntilGone(Error));
 
     ASSERT_TRUE(MakeMarkerFolder(false));
@@ -140,7 +140,7 @@ TEST_F(DesktopE2e, EnterPressesSetupAgainAfterAPress)
     PressKey(VK_RETURN, false);
     HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }, 10000);
     ASSERT_NE(Box, nullptr) << "Enter did not press Setup after its first press";
-    EXPECT_TRUE(PressButton(Box, L"OK"));
+    EXPECT_TRUE(PressOk(Box));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));
 }
@@ -190,7 +190,7 @@ TEST_F(DesktopE2e, AFailedStartIsReportedAndEndsWithAFailure)
     EXPECT_EQ(TitleOf(Box), L"Nodesign");
     EXPECT_TRUE(ShowsText(Box, L"Resource TFORM1 not found.")) << Narrow(TitleOf(Box));
     EXPECT_TRUE(ShowsIcon(Box));
-    EXPECT_TRUE(PressButton(Box, L"OK"));
+    EXPECT_TRUE(PressOk(Box));
     EXPECT_EQ(Program.WaitForExit(), 1);
     EXPECT_FALSE(Exists(Folder));
 }

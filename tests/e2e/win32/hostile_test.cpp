@@ -5,6 +5,7 @@
 #include "driver.h"
 #include "prefix.h"
 #include "tempdir.h"
+#include "win32/boxreader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,12 @@ std::string Listing(const std::wstring& Path)
     return Names;
 }
 
-// The texts a window shows in its static controls.
+// The texts a window shows.
 std::wstring TextsOf(HWND Window)
 {
     std::wstring Texts;
-    for (const TChild& Child : ChildrenOf(Window, L"Static"))
-        if (!Child.Text.empty())
-            Texts += (Texts.empty() ? L"" : L" | ") + Child.Text;
+    for (const std::wstring& Text : ReadBox(Window).Texts)
+        Texts += (Texts.empty() ? L"" : L" | ") + Text;
     return Texts;
 }
 
@@ -56,7 +56,7 @@ TAnswer Respond(TProgram& Program)
     if (!Box)
         return Result;
     Result.Text = ShowsText(Box, Completed) ? Completed : TextsOf(Box);
-    if (!PressButton(Box, L"OK"))
+    if (!PressOk(Box))
         return Result;
     if (Result.Text != Completed) {
         HWND Window = Program.WaitForWindow(MainWindow);
@@ -535,14 +535,14 @@ TEST_F(Planted, SetupLoadsNoPlantedLibrary)
     HWND Box = Program.WaitForWindow(AnyWindow);
     ASSERT_NE(Box, nullptr);
     EXPECT_TRUE(ShowsText(Box, InvalidFileName)) << Narrow(TextsOf(Box));
-    ASSERT_TRUE(PressButton(Box, L"OK"));
+    ASSERT_TRUE(PressOk(Box));
     HWND Window = Program.WaitForWindow(MainWindow);
     ASSERT_NE(Window, nullptr);
     ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
     ASSERT_TRUE(PressButton(Window, L"Setup"));
     HWND Done = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Done, nullptr);
-    ASSERT_TRUE(PressButton(Done, L"OK"));
+    ASSERT_TRUE(PressOk(Done));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));
     EXPECT_EQ(SentinelsLeft(), "");
