@@ -13,7 +13,7 @@ namespace {
 // Setup.cpp around the program's unit without its resources: the design cannot be read.
 std::wstring NoDesignExe()
 {
-    return WindowsPath(NODESIGN_EXE);
+    return TestFile(NODESIGN_EXE, L"tests\\NoDesign.exe");
 }
 
 // Presses and releases a key on the keyboard; Extended: the keypad's Enter.
@@ -72,7 +72,13 @@ void EndSession()
 class DesktopE2e : public ::testing::Test
 {
 protected:
-    void SetUp() override { RemoveTree(Folder); }
+    void SetUp() override
+    {
+        std::string Refused = WhyNotTheRealFolders();
+        if (!Refused.empty())
+            GTEST_FAIL() << Refused;
+        RemoveTree(Folder);
+    }
     void TearDown() override { RemoveTree(Folder); }
 
     // The main window after a failed start, its error box answered.

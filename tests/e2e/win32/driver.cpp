@@ -229,14 +229,3 @@ void TProgram::Kill()
         WaitForSingleObject(FInfo.hProcess, WaitLimit);
     }
 }
-
-std::wstring WindowsPath(const std::string& UnixPath)
-{
-    std::wstring Path = L"Z:";
-    int Length = MultiByteToWideChar(CP_UTF8, 0, UnixPath.c_str(), -1, nullptr, 0);
-    std::wstring Wide(Length > 0 ? Length - 1 : 0, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, UnixPath.c_str(), -1, Wide.data(), Length);
-    for (wchar_t C : Wide)
-        Path += C == L'/' ? L'\\' : C;
-    return Path;
-}

@@ -80,6 +80,3 @@ public:
 private:
     PROCESS_INFORMATION FInfo = {};
 };
-
-// The Windows path of a Unix path, through the drive Wine maps to the root.
-std::wstring WindowsPath(const std::string& UnixPath);

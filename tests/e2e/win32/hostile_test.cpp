@@ -84,34 +84,35 @@ public:
     // An empty string when the mount was made, else why not.
     std::string Mount(const std::string& Options)
     {
-        std::string Result = Call("mount " + Quoted(FolderOnLinux) + " " + Quoted(Options));
+        std::string Result = Call("mount " + Quoted(FolderOnLinux()) + " " + Quoted(Options));
         FMounted = Result.empty();
         return Result;
     }
     ~TTinyFs()
     {
         if (FMounted)
-            Call("umount " + Quoted(FolderOnLinux));
+            Call("umount " + Quoted(FolderOnLinux()));
     }
 
 private:
-    static constexpr const char* FolderOnLinux = WINE_DRIVE_C "/RilHoKet4";
+    // The marker's folder as Linux sees it: the prefix's drive C, where Wine maps it.
+    static std::string FolderOnLinux() { return UnixPathOf(Folder); }
     bool FMounted = false;
 
     static std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
     static std::string Call(const std::string& Arguments)
     {
-        const std::string Status = TINYFS_STATUS;
-        const std::wstring StatusFile = WindowsPath(Status);
+        const std::wstring StatusFile = BuildFile(TINYFS_STATUS);
+        const std::string Status = UnixPathOf(StatusFile), Helper = UnixPathOf(BuildFile(TINYFS));
         DeleteFileW(StatusFile.c_str());
-        std::string Line = Quoted(TINYFS) + " " + Quoted(Status) + " " + Arguments;
+        std::string Line = Quoted(Helper) + " " + Quoted(Status) + " " + Arguments;
         std::wstring CommandLine = fs::path(Line).wstring();
         STARTUPINFOW Startup = {sizeof(Startup)};
         PROCESS_INFORMATION Info = {};
         if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             nullptr, &Startup, &Info))
-            return "cannot start " TINYFS ": error " + std::to_string(GetLastError());
+            return "cannot start " + Helper + ": error " + std::to_string(GetLastError());
         CloseHandle(Info.hThread);
         CloseHandle(Info.hProcess);
         // The helper is a Linux program: Wine neither waits for it nor passes on its exit code,
