@@ -29,7 +29,7 @@ const wchar_t* const Folders[] = {L"C:\\RilHoKet4", L"C:\\setup-e2e", L"C:\\host
 
 // The test programs, in the order they run: the quick ones first.
 const wchar_t* const Programs[] = {L"framework_tests", L"unit1_tests", L"resources_tests",
-                                   L"setup_e2e", L"hostile_e2e", L"desktop_e2e"};
+                                   L"setup_e2e",       L"hostile_e2e", L"desktop_e2e"};
 
 // How long one test program may take before it is ended as failed.
 constexpr DWORD ProgramLimit = 15 * 60 * 1000;
@@ -289,7 +289,8 @@ TCounts Run(const std::wstring& Executable)
         // Ended from outside, crashed, or interrupted: whatever its exit code says (a process
         // killed under Wine reports 0), it did not get to the end of its tests.
         Say(L"run-tests: " + Executable + L" ended before its summary (exit code " +
-            std::to_wstring(Code) + L"): it was ended from outside, interrupted or crashed; "
+            std::to_wstring(Code) +
+            L"): it was ended from outside, interrupted or crashed; "
             L"counted as one failure");
         Counts.Failed += 1;
     } else if (Code != 0 && Counts.Failed == 0) {

@@ -593,8 +593,7 @@ TEST(BoxReader, ReadsAndAnswersTheSystemsTaskDialog)
     // Wine builds its task dialog of Static and Button windows; Windows of a DirectUIHWND.
     EXPECT_EQ(Reading.TaskDialog, !UnderWine()) << DescribeBox(Reading);
     EXPECT_EQ(Reading.Title, L"Setup");
-    EXPECT_NE(std::find(Reading.Texts.begin(), Reading.Texts.end(), Completed),
-              Reading.Texts.end())
+    EXPECT_NE(std::find(Reading.Texts.begin(), Reading.Texts.end(), Completed), Reading.Texts.end())
         << DescribeBox(Reading);
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << DescribeBox(Reading);
     EXPECT_EQ(OkIdOf(Reading), IDOK);

@@ -6,9 +6,9 @@
 #include "framework/forms.h"
 #include "framework/win32/showmessage.h"
 #include "framework/win32/systemfunctions.h"
+#include "win32/facts.h"
 #include "win32/kit.h"
 #include "win32/windows_dialog.h"
-#include "win32/facts.h"
 
 #include <gtest/gtest.h>
 

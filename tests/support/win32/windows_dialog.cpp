@@ -51,8 +51,8 @@ public:
     {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override
     {
         return E_NOTIMPL;
     }
@@ -268,8 +268,9 @@ void Build(HWND Dialog, TDialog& State)
     HWND Surface = CreateWindowExW(0, L"DirectUIHWND", L"", WS_CHILD | WS_VISIBLE, 0, 0,
                                    Client.right, Client.bottom, Dialog, nullptr, Instance, nullptr);
     State.Accessible = new TContentAccessible(Surface, State.Content);
-    HWND Sink = CreateWindowExW(0, L"CtrlNotifySink", L"", WS_CHILD | WS_VISIBLE, Client.right - 100,
-                                Client.bottom - 42, 88, 30, Surface, nullptr, Instance, nullptr);
+    HWND Sink =
+        CreateWindowExW(0, L"CtrlNotifySink", L"", WS_CHILD | WS_VISIBLE, Client.right - 100,
+                        Client.bottom - 42, 88, 30, Surface, nullptr, Instance, nullptr);
     HWND Ok = CreateWindowExW(0, L"Button", L"OK",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 88, 30,
                               Sink, reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance, nullptr);
@@ -282,8 +283,8 @@ INT_PTR CALLBACK DialogProc(HWND Dialog, UINT Message, WPARAM W, LPARAM L)
     switch (Message) {
     case WM_INITDIALOG: Build(Dialog, *reinterpret_cast<TDialog*>(L)); return FALSE;
     case TDM_CLICK_BUTTON:
-        DialogOf(Dialog)->End = W == IDOK ? TWindowsDialogEnd::ClickButtonOk
-                                          : TWindowsDialogEnd::ClickButtonOther;
+        DialogOf(Dialog)->End =
+            W == IDOK ? TWindowsDialogEnd::ClickButtonOk : TWindowsDialogEnd::ClickButtonOther;
         EndDialog(Dialog, 0);
         return TRUE;
     case WM_APP: EndDialog(Dialog, 0); return TRUE;

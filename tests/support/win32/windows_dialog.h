@@ -11,9 +11,9 @@
 enum class TWindowsDialogEnd {
     ClickButtonOk,    // TDM_CLICK_BUTTON with IDOK
     ClickButtonOther, // TDM_CLICK_BUTTON with another id
-    ButtonWindow,     // its Button window was clicked (BM_CLICK, WM_COMMAND): not the documented way
-    Closed,           // WM_CLOSE, Escape
-    Failed,           // it could not be shown
+    ButtonWindow, // its Button window was clicked (BM_CLICK, WM_COMMAND): not the documented way
+    Closed,       // WM_CLOSE, Escape
+    Failed,       // it could not be shown
 };
 
 // Shows the box modally, owned by Owner, and returns when it ends.
