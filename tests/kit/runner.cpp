@@ -126,31 +126,41 @@ bool WriteRecord(const std::wstring& Kit)
 }
 
 // The folders made by the run removed, retrying for a while (a program that was just ended may
-// still hold a file in one) but not past Limit; false, said, when one stays.
-bool RemoveFolders(DWORD Limit, bool Quiet = false)
+// still hold a file in one) but not past Limit milliseconds from Start, nor, once the console is
+// closing, past ClosingLimit; false, said, when one stays.
+bool RemoveFolders(DWORD Start, DWORD Limit)
 {
-    DWORD Start = GetTickCount();
     bool Clean = true;
     for (const wchar_t* Folder : Folders) {
-        while (!RemoveTree(Folder) && GetTickCount() - Start < Limit)
+        while (!RemoveTree(Folder)) {
+            DWORD Allowed =
+                Interrupted == TStop::Closed && ClosingLimit < Limit ? ClosingLimit : Limit;
+            if (GetTickCount() - Start >= Allowed)
+                break;
             Sleep(100);
+        }
         if (Exists(Folder)) {
-            if (!Quiet)
-                Say(L"run-tests: cannot remove " + std::wstring(Folder) + L": error " +
-                    std::to_wstring(GetLastError()) + L"; remove it yourself");
+            Say(L"run-tests: cannot remove " + std::wstring(Folder) + L": error " +
+                std::to_wstring(GetLastError()) + L"; remove it yourself");
             Clean = false;
         }
     }
     return Clean;
 }
 
-// The programs the tests started ended, the folders gone, and with them the record of the run.
+// The programs the tests started ended, the folders gone, and with them the record of the run,
+// all within Limit milliseconds (the time to wait for a clean-up already under way included).
 bool CleanUp(DWORD Limit)
 {
-    AcquireSRWLockExclusive(&CleaningUp);
+    DWORD Start = GetTickCount();
+    while (!TryAcquireSRWLockExclusive(&CleaningUp)) {
+        if (GetTickCount() - Start >= Limit)
+            return false;
+        Sleep(20);
+    }
     if (Job)
         TerminateJobObject(Job, 99); // programs the tests started and left running
-    bool Clean = RemoveFolders(Limit);
+    bool Clean = RemoveFolders(Start, Limit);
     if (Clean)
         DeleteFileW(RecordPath().c_str());
     ReleaseSRWLockExclusive(&CleaningUp);
@@ -446,7 +456,7 @@ int RunKit()
             TerminateJobObject(Job, 99);
         // What a program that was ended or crashed left, for the next one to start as the first
         // did: none of the folders were there when the run started, so the run made them.
-        if (Interrupted == TStop::No && !RemoveFolders(10000))
+        if (Interrupted == TStop::No && !RemoveFolders(GetTickCount(), 10000))
             Total.Failed += 1;
     }
     bool Clean = CleanUp(10000);
