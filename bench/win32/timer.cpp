@@ -110,7 +110,7 @@ TRun RunOnce(const std::wstring& Program)
         Sleep(1);
         QueryPerformanceCounter(&Shown);
     }
-    if (!Box || !ShowsText(Box, Completed) || !PressButton(Box, L"OK")) {
+    if (!Box || !ShowsText(Box, Completed) || !PressOk(Box)) {
         Fail(Program, "showed no completion box with an OK button");
         TerminateProcess(Info.hProcess, 99);
     }

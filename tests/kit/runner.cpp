@@ -1,10 +1,15 @@
 // The test kit's runner, started by run-tests.cmd: makes sure that the folders the tests use on
-// drive C are not there, runs every test program of the kit, removes the folders again (also
-// after a failed or interrupted test) and ends with one line "N passed, N failed".
+// drive C are not there, runs every test program of the kit, removes the folders again (after
+// each program, also after a failed, killed or interrupted one) and ends with one line
+// "N passed, N failed".
 //
-// While it runs, a note in the user's temporary folder says so; a run that was cut short leaves
-// it behind, and the next start names it when it finds the folders left too.
+// While it runs, a note in the user's temporary folder says so, and a named mutex tells a second
+// run started beside it that this one is going on; a run that was cut short leaves the note
+// behind, and the next start names it when it finds the folders left too.
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include "win32/utf8.h"
 
@@ -18,18 +23,25 @@
 
 namespace {
 
-// The folders the tests make and remove; none may be there when the kit starts.
+// The folders the tests make and remove; none may be there when the kit starts (the test
+// programs check the same at their start, tests/support/win32/kit.h).
 const wchar_t* const Folders[] = {L"C:\\RilHoKet4", L"C:\\setup-e2e", L"C:\\hostile-plant"};
 
 // The test programs, in the order they run: the quick ones first.
 const wchar_t* const Programs[] = {L"framework_tests", L"unit1_tests", L"resources_tests",
-                                   L"setup_e2e", L"hostile_e2e"};
+                                   L"setup_e2e",       L"hostile_e2e", L"desktop_e2e"};
 
 // How long one test program may take before it is ended as failed.
 constexpr DWORD ProgramLimit = 15 * 60 * 1000;
+// How long the clean-up may take when the console closes or the session ends: Windows ends the
+// process some 5 s after such an event.
+constexpr DWORD ClosingLimit = 3000;
 
-std::atomic<bool> Interrupted{false};
+enum class TStop { No, CtrlC, Closed };
+std::atomic<TStop> Interrupted{TStop::No};
 HANDLE Job = nullptr;
+// Held while the folders are removed: by the main thread or by the console's handler.
+SRWLOCK CleaningUp = SRWLOCK_INIT;
 
 void Say(const std::wstring& Text)
 {
@@ -39,7 +51,7 @@ void Say(const std::wstring& Text)
     std::string Bytes(Length, '\0');
     WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), int(Text.size()), Bytes.data(), Length, nullptr,
                         nullptr);
-    Bytes += "\r\n";
+    Bytes += "\r\n"; // stdout is binary: written as it stands
     fwrite(Bytes.data(), 1, Bytes.size(), stdout);
     fflush(stdout);
 }
@@ -113,32 +125,58 @@ bool WriteRecord(const std::wstring& Kit)
     return CloseHandle(File) && Done;
 }
 
-// The folders gone, and with them the record of the run; false, said, when one stays.
-bool CleanUp()
+// The folders made by the run removed, retrying for a while (a program that was just ended may
+// still hold a file in one) but not past Limit milliseconds from Start, nor, once the console is
+// closing, past ClosingLimit; false, said, when one stays.
+bool RemoveFolders(DWORD Start, DWORD Limit)
 {
-    if (Job)
-        TerminateJobObject(Job, 99); // programs the tests started and left running
     bool Clean = true;
     for (const wchar_t* Folder : Folders) {
-        for (int Try = 0; Try < 20 && !RemoveTree(Folder); ++Try)
-            Sleep(250); // a program that was just ended may still hold a file in it
+        while (!RemoveTree(Folder)) {
+            DWORD Allowed =
+                Interrupted == TStop::Closed && ClosingLimit < Limit ? ClosingLimit : Limit;
+            if (GetTickCount() - Start >= Allowed)
+                break;
+            Sleep(100);
+        }
         if (Exists(Folder)) {
             Say(L"run-tests: cannot remove " + std::wstring(Folder) + L": error " +
                 std::to_wstring(GetLastError()) + L"; remove it yourself");
             Clean = false;
         }
     }
+    return Clean;
+}
+
+// The programs the tests started ended, the folders gone, and with them the record of the run,
+// all within Limit milliseconds (the time to wait for a clean-up already under way included).
+bool CleanUp(DWORD Limit)
+{
+    DWORD Start = GetTickCount();
+    while (!TryAcquireSRWLockExclusive(&CleaningUp)) {
+        if (GetTickCount() - Start >= Limit)
+            return false;
+        Sleep(20);
+    }
+    if (Job)
+        TerminateJobObject(Job, 99); // programs the tests started and left running
+    bool Clean = RemoveFolders(Start, Limit);
     if (Clean)
         DeleteFileW(RecordPath().c_str());
+    ReleaseSRWLockExclusive(&CleaningUp);
     return Clean;
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD Event)
 {
-    Interrupted = true;
-    if (Event == CTRL_C_EVENT || Event == CTRL_BREAK_EVENT)
-        return TRUE; // the test program ends; the runner stops after it and cleans up
-    CleanUp();       // the console is closing, or the session ending: a few seconds are left
+    if (Event == CTRL_C_EVENT || Event == CTRL_BREAK_EVENT) {
+        Interrupted = TStop::CtrlC;
+        return TRUE; // the test program is ended; the runner stops after it and cleans up
+    }
+    // The console is closing, or the session ending: Windows ends the process a few seconds
+    // after this, whatever the main thread is doing, so the clean-up is done here.
+    Interrupted = TStop::Closed;
+    CleanUp(ClosingLimit);
     return FALSE;
 }
 
@@ -216,6 +254,8 @@ TCounts Run(const std::wstring& Executable)
         if (Available == 0) {
             if (Ended || GetTickCount() - Start > ProgramLimit)
                 break;
+            if (Interrupted != TStop::No && !Ended)
+                TerminateProcess(Info.hProcess, STATUS_CONTROL_C_EXIT); // it did not end by itself
             Ended = WaitForSingleObject(Info.hProcess, 20) == WAIT_OBJECT_0;
             continue;
         }
@@ -255,10 +295,17 @@ TCounts Run(const std::wstring& Executable)
     GetExitCodeProcess(Info.hProcess, &Code);
     CloseHandle(Info.hThread);
     CloseHandle(Info.hProcess);
-    if (!Counts.Summary || (Code != 0 && Counts.Failed == 0)) {
+    if (!Counts.Summary) {
+        // Ended from outside, crashed, or interrupted: whatever its exit code says (a process
+        // killed under Wine reports 0), it did not get to the end of its tests.
+        Say(L"run-tests: " + Executable + L" ended before its summary (exit code " +
+            std::to_wstring(Code) +
+            L"): it was ended from outside, interrupted or crashed; "
+            L"counted as one failure");
+        Counts.Failed += 1;
+    } else if (Code != 0 && Counts.Failed == 0) {
         Say(L"run-tests: " + Executable + L" ended with code " + std::to_wstring(Code) +
-            (Counts.Summary ? L" although no test failed" : L" before its summary") +
-            L"; counted as one failure");
+            L" although no test failed; counted as one failure");
         Counts.Failed += 1;
     }
     return Counts;
@@ -299,10 +346,64 @@ private:
     UINT FOld;
 };
 
-int Main()
+// What run-tests.cmd passes on: --pause-at-end when it was started by a double-click (its
+// console window closes when it ends), --result FILE: where the exit code goes once the run is
+// over, so that the script can tell a runner that was ended from outside, whatever exit code
+// Windows or Wine reports for it.
+struct TArguments
+{
+    bool PauseAtEnd = false;
+    std::wstring Result;
+};
+
+TArguments ReadArguments()
+{
+    TArguments Arguments;
+    int Count = 0;
+    wchar_t** Words = CommandLineToArgvW(GetCommandLineW(), &Count);
+    for (int I = 1; Words && I < Count; ++I) {
+        std::wstring Word = Words[I];
+        if (Word == L"--pause-at-end")
+            Arguments.PauseAtEnd = true;
+        else if (Word == L"--result" && I + 1 < Count)
+            Arguments.Result = Words[++I];
+    }
+    LocalFree(Words);
+    return Arguments;
+}
+
+// The window stays until the user presses Enter, where there is a user to press it: only when
+// the input is the console itself, never when it comes from a file or a pipe.
+void PauseAtEnd()
+{
+    HANDLE Input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD Mode = 0;
+    if (!GetConsoleMode(Input, &Mode))
+        return;
+    Say(L"Press Enter to close this window.");
+    FlushConsoleInputBuffer(Input);
+    wchar_t Key[64];
+    DWORD Read = 0;
+    SetConsoleMode(Input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    ReadConsoleW(Input, Key, 64, &Read, nullptr);
+    SetConsoleMode(Input, Mode);
+}
+
+int RunKit()
 {
     const std::wstring Kit = KitFolder();
     Say(L"Setup test kit, " + Kit);
+
+    // One run at a time: a second one, started beside it, touches nothing.
+    HANDLE Running = CreateMutexW(nullptr, FALSE, L"Local\\SetupTestKitRun");
+    if (Running && GetLastError() == ERROR_ALREADY_EXISTS) {
+        std::string Record = ReadRecord();
+        Say(L"run-tests: another run of the test kit is going on" +
+            (Record.empty() ? L"" : L" (started " + Widen(Record) + L")") +
+            L"; this one changes nothing. Wait until it has ended, then start again.");
+        Say(L"0 passed, 0 failed");
+        return 2;
+    }
 
     // The folders are the machine's own: if one is there, nothing is touched.
     std::vector<std::wstring> Present;
@@ -333,15 +434,6 @@ int Main()
     }
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 
-    // The marker's folder, made by the kit as the tests expect to be able to.
-    if (!CreateDirectoryW(Folders[0], nullptr)) {
-        Say(L"run-tests: cannot make " + std::wstring(Folders[0]) + L": error " +
-            std::to_wstring(GetLastError()));
-        CleanUp();
-        Say(L"0 passed, 1 failed");
-        return 1;
-    }
-
     // Programs the tests start and leave behind end with the test program's job.
     Job = CreateJobObjectW(nullptr, nullptr);
     if (Job) {
@@ -351,10 +443,9 @@ int Main()
     }
 
     SetEnvironmentVariableW(L"SETUP_TESTS_KIT", Kit.c_str());
-    SetEnvironmentVariableW(L"SETUP_TESTS_FOLDERS_OURS", L"1");
     TCounts Total;
     for (const wchar_t* Program : Programs) {
-        if (Interrupted)
+        if (Interrupted != TStop::No)
             break;
         Say(L"=== " + std::wstring(Program) + L" ===");
         TCounts Counts = Run(Kit + L"tests\\" + Program + L".exe");
@@ -363,12 +454,18 @@ int Main()
         Total.Skipped += Counts.Skipped;
         if (Job)
             TerminateJobObject(Job, 99);
+        // What a program that was ended or crashed left, for the next one to start as the first
+        // did: none of the folders were there when the run started, so the run made them.
+        if (Interrupted == TStop::No && !RemoveFolders(GetTickCount(), 10000))
+            Total.Failed += 1;
     }
-    if (Interrupted) {
-        Say(L"run-tests: interrupted");
+    bool Clean = CleanUp(10000);
+    if (Interrupted == TStop::CtrlC)
+        Say(std::wstring(L"run-tests: interrupted with Ctrl+C; ") +
+            (Clean ? L"the folders the tests made are removed" : L"not every folder is removed"));
+    if (Interrupted != TStop::No)
         Total.Failed += 1;
-    }
-    if (!CleanUp())
+    if (!Clean)
         Total.Failed += 1;
     if (Total.Skipped)
         Say(std::to_wstring(Total.Skipped) + L" skipped, each with its reason above");
@@ -378,6 +475,25 @@ int Main()
 
 int main()
 {
-    TUtf8Console Console;
-    return Main();
+    // Binary: the lines carry their own \r\n, which text mode would write as \r\r\n.
+    _setmode(_fileno(stdout), _O_BINARY);
+    TArguments Arguments = ReadArguments();
+    int Code;
+    {
+        TUtf8Console Console;
+        Code = RunKit();
+    }
+    if (!Arguments.Result.empty()) {
+        HANDLE File = CreateFileW(Arguments.Result.c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (File != INVALID_HANDLE_VALUE) {
+            std::string Text = std::to_string(Code) + "\r\n";
+            DWORD Written = 0;
+            WriteFile(File, Text.data(), DWORD(Text.size()), &Written, nullptr);
+            CloseHandle(File);
+        }
+    }
+    if (Arguments.PauseAtEnd)
+        PauseAtEnd();
+    return Code;
 }

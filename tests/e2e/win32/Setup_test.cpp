@@ -3,7 +3,7 @@
 #include "driver.h"
 #include "older.h"
 #include "prefix.h"
-#include "win32/boxes_win32.h"
+#include "win32/boxreader.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +48,7 @@ std::string ContentOf(const std::wstring& Path)
 // What a window shows, for the messages of failed checks.
 std::string Describe(HWND Window)
 {
-    if (!Window)
-        return "(no window)";
-    std::string Text = Narrow(ClassOf(Window) + L" \"" + TitleOf(Window) + L"\":");
-    for (const TChild& Child : ChildrenOf(Window))
-        if (Child.Visible)
-            Text += Narrow(L" " + Child.Class + L" \"" + Child.Text + L"\"");
-    return Text;
+    return DescribeWindow(Window);
 }
 
 std::string Describe(const std::vector<HWND>& Windows)
@@ -150,7 +144,7 @@ protected:
         // The program's only window has a taskbar button: an owned window has one only with
         // WS_EX_APPWINDOW.
         EXPECT_TRUE(GetWindowLongW(Box, GWL_EXSTYLE) & WS_EX_APPWINDOW);
-        ASSERT_TRUE(PressButton(Box, L"OK"));
+        ASSERT_TRUE(PressOk(Box));
         EXPECT_EQ(Program.WaitForExit(), 0);
         EXPECT_TRUE(Program.Windows().empty());
     }
@@ -172,7 +166,7 @@ protected:
         EXPECT_TRUE(ShowsIcon(Box)) << Describe(Box);
         EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
         EXPECT_EQ(WindowShowing(Program, Completed), nullptr);
-        EXPECT_TRUE(PressButton(Box, L"OK"));
+        EXPECT_TRUE(PressOk(Box));
         HWND Window = Program.WaitForWindow(MainWindow);
         EXPECT_NE(Window, nullptr) << Describe(Program.Windows());
         if (!Window)
@@ -309,7 +303,7 @@ TEST_P(FailedStep, ReportsKeepsWindowAndChangesNothing)
     EXPECT_TRUE(ShowsText(Box, Failure.Text)) << Describe(Box);
     EXPECT_TRUE(ShowsIcon(Box));
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"});
-    ASSERT_TRUE(PressButton(Box, L"OK"));
+    ASSERT_TRUE(PressOk(Box));
     ASSERT_TRUE(Program.WaitUntilGone(Box));
     EXPECT_EQ(Program.Windows(), std::vector<HWND>{Window}) << Describe(Program.Windows());
     EXPECT_EQ(WindowShowing(Program, Completed), nullptr);
@@ -430,7 +424,7 @@ TEST_P(LongNamedSetup, ShowsTheWholeTitle)
     EXPECT_GE(Bounds.left, Work.left);
     EXPECT_LE(Bounds.right, Work.right);
     EXPECT_TRUE(ShowsText(Box, Completed)) << Describe(Box);
-    ASSERT_TRUE(PressButton(Box, L"OK"));
+    ASSERT_TRUE(PressOk(Box));
     EXPECT_EQ(Program.WaitForExit(), 0);
 }
 
@@ -540,7 +534,7 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
     ExpectCompletionBox(Box, System.Title, ExpectedBox(System.FileName));
     EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
     EXPECT_FALSE(IsWindowEnabled(Window));
-    ASSERT_TRUE(PressButton(Box, L"OK"));
+    ASSERT_TRUE(PressOk(Box));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_EQ(SizeOf(Marker), 0);
 }
@@ -661,25 +655,47 @@ INSTANTIATE_TEST_SUITE_P(SetupE2e, Design,
                              return std::string(Info.param.Name);
                          });
 
-// The task dialog as Windows draws it, driven from outside: its texts read through
-// accessibility, OK pressed with the task dialog's message. Wine draws it with child windows and
-// Setup.exe shows the other box here, so the framework's task dialog is shown by a program of
-// its own and the driver is told to take it for one drawn as Windows does.
-TEST(Driver, AnswersATaskDialogAsWindowsDrawsIt)
+// The box reader against boxes whose make is known from outside the code under test: one built
+// as Windows builds its task dialog, whose text is given through accessibility only and which
+// ends only on TDM_CLICK_BUTTON with IDOK, and the system's own task dialog, called directly.
+// Each program ends with 0 only when OK was what closed it.
+TEST(BoxReader, ReadsAndAnswersABoxBuiltAsWindowsBuildsItsTaskDialog)
 {
-    struct TAsWindows
-    {
-        TAsWindows() { TaskDialogsAsWindowsDrawsThem = true; }
-        ~TAsWindows() { TaskDialogsAsWindowsDrawsThem = false; }
-    } AsWindows;
+    TProgram Program(TestFile(WINDOWS_DIALOG, L"tests\\windows_dialog.exe"));
+    ASSERT_TRUE(Program.Started());
+    HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));
+    ASSERT_NE(Box, nullptr);
+    TBoxReading Reading = ReadBox(Box);
+    EXPECT_TRUE(Reading.TaskDialog) << DescribeBox(Reading);
+    EXPECT_EQ(Reading.Title, L"Setup");
+    EXPECT_EQ(Reading.Texts, std::vector<std::wstring>{Completed}) << DescribeBox(Reading);
+    ASSERT_EQ(Reading.Buttons.size(), 1u) << DescribeBox(Reading);
+    EXPECT_EQ(Reading.Buttons[0].Id, IDOK);
+    EXPECT_EQ(Reading.Buttons[0].Text, L"OK");
+    EXPECT_FALSE(Reading.Icon);
+    // No window of it holds the text: it came through accessibility.
+    for (const TChild& Child : ChildrenOf(Box))
+        EXPECT_NE(Child.Text, Completed) << Narrow(Child.Class);
+    EXPECT_TRUE(ShowsText(Box, Completed));
+    EXPECT_TRUE(PressOk(Box));
+    EXPECT_EQ(Program.WaitForExit(), 0) << "not closed by TDM_CLICK_BUTTON with IDOK";
+}
+
+TEST(BoxReader, ReadsAndAnswersTheSystemsTaskDialog)
+{
     TProgram Program(TestFile(TASK_DIALOG, L"tests\\taskdialog.exe"));
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));
     ASSERT_NE(Box, nullptr);
-    EXPECT_TRUE(DrawnWithoutChildWindows(Box));
-    EXPECT_EQ(TitleOf(Box), L"taskdialog");
-    EXPECT_TRUE(ShowsText(Box, Completed));
-    EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"});
-    EXPECT_TRUE(PressButton(Box, L"OK"));
-    EXPECT_EQ(Program.WaitForExit(), 0);
+    TBoxReading Reading = ReadBox(Box);
+    // Wine builds its task dialog of Static and Button windows; Windows of a DirectUIHWND.
+    EXPECT_EQ(Reading.TaskDialog, !UnderWine()) << DescribeBox(Reading);
+    EXPECT_EQ(Reading.Title, L"Setup");
+    EXPECT_NE(std::find(Reading.Texts.begin(), Reading.Texts.end(), Completed), Reading.Texts.end())
+        << DescribeBox(Reading);
+    EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << DescribeBox(Reading);
+    EXPECT_EQ(OkIdOf(Reading), IDOK);
+    EXPECT_FALSE(Reading.Icon);
+    EXPECT_TRUE(PressOk(Box));
+    EXPECT_EQ(Program.WaitForExit(), 0) << "not closed by OK";
 }

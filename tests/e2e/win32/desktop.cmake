@@ -11,5 +11,5 @@ add_test_program(desktop_e2e SOURCES desktop_test.cpp LIBRARIES e2e_driver SERIA
   GROUP display-desktop)
 add_dependencies(desktop_e2e Setup Setup_nodesign)
 target_compile_definitions(desktop_e2e PRIVATE
-  "SETUP_EXE=\"$<TARGET_FILE:Setup>\""
-  "NODESIGN_EXE=\"$<TARGET_FILE:Setup_nodesign>\"")
+  "SETUP_EXE=\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:Setup>,${CMAKE_BINARY_DIR}>\""
+  "NODESIGN_EXE=\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:Setup_nodesign>,${CMAKE_BINARY_DIR}>\"")

@@ -13,7 +13,7 @@ namespace {
 // Setup.cpp around the program's unit without its resources: the design cannot be read.
 std::wstring NoDesignExe()
 {
-    return WindowsPath(NODESIGN_EXE);
+    return TestFile(NODESIGN_EXE, L"tests\\NoDesign.exe");
 }
 
 // Presses and releases a key on the keyboard; Extended: the keypad's Enter.
@@ -72,7 +72,13 @@ void EndSession()
 class DesktopE2e : public ::testing::Test
 {
 protected:
-    void SetUp() override { RemoveTree(Folder); }
+    void SetUp() override
+    {
+        std::string Refused = WhyNotTheRealFolders();
+        if (!Refused.empty())
+            GTEST_FAIL() << Refused;
+        RemoveTree(Folder);
+    }
     void TearDown() override { RemoveTree(Folder); }
 
     // The main window after a failed start, its error box answered.
@@ -83,7 +89,7 @@ protected:
         if (!Box)
             return nullptr;
         EXPECT_TRUE(ShowsText(Box, InvalidFileName));
-        EXPECT_TRUE(PressButton(Box, L"OK"));
+        EXPECT_TRUE(PressOk(Box));
         HWND Window = Program.WaitForWindow(MainWindow);
         EXPECT_TRUE(Program.WaitUntilGone(Box));
         return Window;
@@ -116,7 +122,7 @@ TEST_F(DesktopE2e, EnterAndSpacePressTheFocusedButton)
         ASSERT_NE(Box, nullptr) << "the key did not press Setup";
         const TExpectedBox Expected = ExpectedBox(SetupExe());
         EXPECT_EQ(ClassOf(Box), ClassOfBox(Expected)) << Expected.Why;
-        EXPECT_TRUE(PressButton(Box, L"OK"));
+        EXPECT_TRUE(PressOk(Box));
         EXPECT_EQ(Program.WaitForExit(), 0);
         EXPECT_TRUE(Exists(Marker));
     }
@@ -134,7 +140,7 @@ TEST_F(DesktopE2e, EnterPressesSetupAgainAfterAPress)
     HWND Error = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"), 10000);
     ASSERT_NE(Error, nullptr) << "Enter did not press Setup";
     EXPECT_TRUE(ShowsText(Error, InvalidFileName));
-    EXPECT_TRUE(PressButton(Error, L"OK"));
+    EXPECT_TRUE(PressOk(Error));
     EXPECT_TRUE(Program.WaitUntilGone(Error));
 
     ASSERT_TRUE(MakeMarkerFolder(false));
@@ -144,7 +150,7 @@ TEST_F(DesktopE2e, EnterPressesSetupAgainAfterAPress)
     ASSERT_NE(Box, nullptr) << "Enter did not press Setup after its first press";
     const TExpectedBox Expected = ExpectedBox(SetupExe());
     EXPECT_EQ(ClassOf(Box), ClassOfBox(Expected)) << Expected.Why;
-    EXPECT_TRUE(PressButton(Box, L"OK"));
+    EXPECT_TRUE(PressOk(Box));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));
 }
@@ -194,7 +200,7 @@ TEST_F(DesktopE2e, AFailedStartIsReportedAndEndsWithAFailure)
     EXPECT_EQ(TitleOf(Box), L"Nodesign");
     EXPECT_TRUE(ShowsText(Box, L"Resource TFORM1 not found.")) << Narrow(TitleOf(Box));
     EXPECT_TRUE(ShowsIcon(Box));
-    EXPECT_TRUE(PressButton(Box, L"OK"));
+    EXPECT_TRUE(PressOk(Box));
     EXPECT_EQ(Program.WaitForExit(), 1);
     EXPECT_FALSE(Exists(Folder));
 }

@@ -1,9 +1,7 @@
 #include "driver.h"
 
-#include "win32/accessible.h"
-#include "win32/boxes_win32.h"
-
-#include <commctrl.h>
+#include "win32/boxreader.h"
+#include "win32/utf8.h"
 
 namespace {
 
@@ -77,68 +75,38 @@ std::vector<TChild> ChildrenOf(HWND Window, const std::wstring& Class)
     return Matching;
 }
 
-bool DrawnWithoutChildWindows(HWND Window)
-{
-    if (ClassOf(Window) != L"#32770")
-        return false;
-    if (TaskDialogsAsWindowsDrawsThem)
-        return true;
-    for (const TChild& Child : ChildrenOf(Window))
-        if (Child.Visible && (_wcsicmp(Child.Class.c_str(), L"Button") == 0 ||
-                              _wcsicmp(Child.Class.c_str(), L"Static") == 0))
-            return false;
-    return true;
-}
-
 std::vector<std::wstring> ButtonsOf(HWND Window)
 {
-    if (DrawnWithoutChildWindows(Window))
-        return AccessibleButtons(Window);
     std::vector<std::wstring> Texts;
-    for (const TChild& Child : ChildrenOf(Window, L"Button"))
-        Texts.push_back(Child.Text);
+    for (const TBoxButton& Button : ReadBox(Window).Buttons)
+        Texts.push_back(Button.Text);
     return Texts;
 }
 
 bool ShowsText(HWND Window, const std::wstring& Text)
 {
-    if (DrawnWithoutChildWindows(Window)) {
-        for (const std::wstring& Shown : AccessibleTexts(Window))
-            if (Shown == Text)
-                return true;
-        return false;
-    }
-    for (const TChild& Child : ChildrenOf(Window))
-        if (Child.Visible && Child.Text == Text)
+    TBoxReading Box = ReadBox(Window);
+    for (const std::wstring& Shown : Box.Texts)
+        if (Shown == Text)
             return true;
     return false;
 }
 
 bool ShowsIcon(HWND Window)
 {
-    for (const TChild& Child : ChildrenOf(Window, L"Static")) {
-        if ((Child.Style & SS_TYPEMASK) != SS_ICON)
-            continue;
-        DWORD_PTR Icon = 0;
-        if (SendMessageTimeoutW(Child.Handle, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &Icon) &&
-            Icon)
-            return true;
-    }
-    return false;
+    return ReadBox(Window).Icon;
+}
+
+bool IsBoxWindow(HWND Window)
+{
+    std::wstring Class = ClassOf(Window);
+    return Class == L"#32770" || Class == L"TMessageForm";
 }
 
 bool PressButton(HWND Window, const std::wstring& Text)
 {
-    if (DrawnWithoutChildWindows(Window)) {
-        // The task dialog's common buttons, by the texts Windows gives them in English.
-        const std::pair<const wchar_t*, int> Common[] = {
-            {L"OK", IDOK}, {L"Cancel", IDCANCEL}, {L"Yes", IDYES}, {L"No", IDNO}};
-        for (const std::wstring& Button : AccessibleButtons(Window))
-            for (auto [Name, Id] : Common)
-                if (Button == Text && Text == Name)
-                    return PostMessageW(Window, TDM_CLICK_BUTTON, WPARAM(Id), 0);
-        return false;
-    }
+    if (IsBoxWindow(Window))
+        return false; // a box's buttons go by their ids: PressOk
     for (const TChild& Child : ChildrenOf(Window, L"Button")) {
         if (Child.Text == Text) {
             // Posted: the click may open a modal box, which a sent message would wait for.
@@ -146,6 +114,24 @@ bool PressButton(HWND Window, const std::wstring& Text)
         }
     }
     return false;
+}
+
+bool PressOk(HWND Box)
+{
+    return PressBoxButton(Box, OkIdOf(ReadBox(Box)));
+}
+
+std::string DescribeWindow(HWND Window)
+{
+    if (!Window)
+        return "(no window)";
+    if (IsBoxWindow(Window))
+        return DescribeBox(ReadBox(Window));
+    std::string Text = Narrow(ClassOf(Window) + L" \"" + TitleOf(Window) + L"\":");
+    for (const TChild& Child : ChildrenOf(Window))
+        if (Child.Visible)
+            Text += Narrow(L" " + Child.Class + L" \"" + Child.Text + L"\"");
+    return Text;
 }
 
 void AskToClose(HWND Window)
@@ -242,15 +228,4 @@ void TProgram::Kill()
         TerminateProcess(FInfo.hProcess, 99);
         WaitForSingleObject(FInfo.hProcess, WaitLimit);
     }
-}
-
-std::wstring WindowsPath(const std::string& UnixPath)
-{
-    std::wstring Path = L"Z:";
-    int Length = MultiByteToWideChar(CP_UTF8, 0, UnixPath.c_str(), -1, nullptr, 0);
-    std::wstring Wide(Length > 0 ? Length - 1 : 0, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, UnixPath.c_str(), -1, Wide.data(), Length);
-    for (wchar_t C : Wide)
-        Path += C == L'/' ? L'\\' : C;
-    return Path;
 }

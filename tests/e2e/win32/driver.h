@@ -1,7 +1,5 @@
 // Drives a Windows program from outside: starts it, finds its windows, reads them and presses
-// their buttons, the way a user would see and use them. A task dialog as Windows draws it has no
-// child window per text or button: it is read through accessibility and its buttons pressed with
-// the task dialog's own message.
+// their buttons, the way a user would see and use them.
 #pragma once
 
 #include <windows.h>
@@ -29,18 +27,24 @@ std::wstring ClassOf(HWND Window);
 std::vector<TChild> ChildrenOf(HWND Window);
 // The visible children of Window of the class Class.
 std::vector<TChild> ChildrenOf(HWND Window, const std::wstring& Class);
-// Whether Window is a dialog that shows its content without child windows of its own (a task
-// dialog as Windows draws it); every #32770 counts as one while TaskDialogsAsWindowsDrawsThem
-// (win32/boxes_win32.h) is on.
-bool DrawnWithoutChildWindows(HWND Window);
+// What a box shows and its buttons, through the one reader of boxes (win32/boxreader.h): a task
+// dialog as Windows builds it through accessibility, any other window through its children.
 // The texts of Window's visible buttons.
 std::vector<std::wstring> ButtonsOf(HWND Window);
-// Whether one of Window's visible children shows a text equal to Text.
+// Whether Window shows the text Text.
 bool ShowsText(HWND Window, const std::wstring& Text);
-// Whether Window shows an icon: a visible Static with SS_ICON that holds one.
+// Whether Window shows an icon.
 bool ShowsIcon(HWND Window);
-// Presses Window's visible button whose text is Text; false when it has none.
+// Whether Window is a box: a #32770 (a message box, a task dialog) or the framework's own box.
+bool IsBoxWindow(HWND Window);
+// Presses the visible button whose text is Text of a window that is not a box (a form's own
+// button, named in its design); false when it has none, and always for a box, whose buttons are
+// pressed by their ids.
 bool PressButton(HWND Window, const std::wstring& Text);
+// Presses the box's OK by its id (win32/boxreader.h); false when it has none.
+bool PressOk(HWND Box);
+// What a window shows, for the messages of failed checks.
+std::string DescribeWindow(HWND Window);
 // Asks Window to close, as its close box does.
 void AskToClose(HWND Window);
 SIZE ClientSize(HWND Window);
@@ -77,6 +81,3 @@ protected:
     TProgram() = default; // the process is started by a derived class
     PROCESS_INFORMATION FInfo = {};
 };
-
-// The Windows path of a Unix path, through the drive Wine maps to the root.
-std::wstring WindowsPath(const std::string& UnixPath);

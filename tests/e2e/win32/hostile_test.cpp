@@ -6,6 +6,7 @@
 #include "older.h"
 #include "prefix.h"
 #include "tempdir.h"
+#include "win32/boxreader.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,12 @@ std::string Listing(const std::wstring& Path)
     return Names;
 }
 
-// The texts a window shows in its static controls.
+// The texts a window shows.
 std::wstring TextsOf(HWND Window)
 {
     std::wstring Texts;
-    for (const TChild& Child : ChildrenOf(Window, L"Static"))
-        if (!Child.Text.empty())
-            Texts += (Texts.empty() ? L"" : L" | ") + Child.Text;
+    for (const std::wstring& Text : ReadBox(Window).Texts)
+        Texts += (Texts.empty() ? L"" : L" | ") + Text;
     return Texts;
 }
 
@@ -59,7 +59,7 @@ TAnswer Respond(TProgram& Program)
         return Result;
     Result.Class = ClassOf(Box);
     Result.Text = ShowsText(Box, Completed) ? Completed : TextsOf(Box);
-    if (!PressButton(Box, L"OK"))
+    if (!PressOk(Box))
         return Result;
     if (Result.Text != Completed) {
         HWND Window = Program.WaitForWindow(MainWindow);
@@ -80,20 +80,6 @@ TAnswer RunSetup(const std::wstring& Executable = SetupExe(), const std::wstring
     return Respond(Program);
 }
 
-// The Linux path of a path of the prefix; empty when Wine cannot say.
-std::string LinuxPath(const std::wstring& Path)
-{
-    using TUnixName = char*(CDECL*)(const wchar_t*);
-    auto UnixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* Name = UnixName ? UnixName(Path.c_str()) : nullptr;
-    if (!Name)
-        return "";
-    std::string Result = Name;
-    HeapFree(GetProcessHeap(), 0, Name);
-    return Result;
-}
-
 // A small file system over C:\RilHoKet4, mounted from the Linux side by tests/e2e/win32/tinyfs,
 // in whichever prefix the test runs.
 class TTinyFs
@@ -102,20 +88,21 @@ public:
     // An empty string when the mount was made, else why not.
     std::string Mount(const std::string& Options)
     {
-        if (FolderOnLinux.empty())
+        if (FolderOnLinux().empty())
             return "no Linux path for " + Narrow(Folder);
-        std::string Result = Call("mount " + Quoted(FolderOnLinux) + " " + Quoted(Options));
+        std::string Result = Call("mount " + Quoted(FolderOnLinux()) + " " + Quoted(Options));
         FMounted = Result.empty();
         return Result;
     }
     ~TTinyFs()
     {
         if (FMounted)
-            Call("umount " + Quoted(FolderOnLinux));
+            Call("umount " + Quoted(FolderOnLinux()));
     }
 
 private:
-    const std::string FolderOnLinux = LinuxPath(Folder);
+    // The marker's folder as Linux sees it: the prefix's drive C, where Wine maps it.
+    static std::string FolderOnLinux() { return UnixPathOf(Folder); }
     bool FMounted = false;
 
     static std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
@@ -125,17 +112,17 @@ private:
         // In the temporary folder, not in C:\ itself, whose listing the tests compare.
         const std::wstring StatusFile =
             (fs::temp_directory_path() / L"setup-tinyfs.status").wstring();
-        const std::string Status = LinuxPath(StatusFile);
+        const std::string Status = UnixPathOf(StatusFile), Helper = UnixPathOf(BuildFile(TINYFS));
         if (Status.empty())
             return "no Linux path for " + Narrow(StatusFile);
         DeleteFileW(StatusFile.c_str());
-        std::string Line = Quoted(TINYFS) + " " + Quoted(Status) + " " + Arguments;
+        std::string Line = Quoted(Helper) + " " + Quoted(Status) + " " + Arguments;
         std::wstring CommandLine = fs::path(Line).wstring();
         STARTUPINFOW Startup = {sizeof(Startup)};
         PROCESS_INFORMATION Info = {};
         if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             nullptr, &Startup, &Info))
-            return "cannot start " TINYFS ": error " + std::to_string(GetLastError());
+            return "cannot start " + Helper + ": error " + std::to_string(GetLastError());
         CloseHandle(Info.hThread);
         CloseHandle(Info.hProcess);
         // The helper is a Linux program: Wine neither waits for it nor passes on its exit code,
@@ -568,7 +555,7 @@ void ExpectNoPlantedLibraryRuns(TProgram& Program)
     HWND Box = Program.WaitForWindow(AnyWindow);
     ASSERT_NE(Box, nullptr);
     EXPECT_TRUE(ShowsText(Box, InvalidFileName)) << Narrow(TextsOf(Box));
-    ASSERT_TRUE(PressButton(Box, L"OK"));
+    ASSERT_TRUE(PressOk(Box));
     HWND Window = Program.WaitForWindow(MainWindow);
     ASSERT_NE(Window, nullptr);
     ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
@@ -577,7 +564,7 @@ void ExpectNoPlantedLibraryRuns(TProgram& Program)
     ASSERT_NE(Done, nullptr);
     const TExpectedBox Expected = ExpectedBox(L"PlantedSetup.exe");
     EXPECT_EQ(ClassOf(Done), ClassOfBox(Expected)) << Expected.Why;
-    ASSERT_TRUE(PressButton(Done, L"OK"));
+    ASSERT_TRUE(PressOk(Done));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));
     EXPECT_EQ(SentinelsLeft(), "");

@@ -1,10 +1,19 @@
-// Shows the framework's task dialog with the completion message, whatever the system would pick,
-// and ends: for driving a task dialog from outside where the program itself shows the other box.
-#include "framework/forms.h"
-#include "framework/win32/showmessage.h"
+// Shows the system's task dialog, called directly with the completion message and one OK, and
+// ends with 0 when OK was what closed it: for driving a task dialog from outside where the
+// program itself shows the other box. Its manifest asks for the common controls 6.
+#include <windows.h>
+
+#include <commctrl.h>
 
 int main()
 {
-    Application->Initialize();
-    return ShowTaskDialog(TaskDialogFunction(), u"Upgrade dokončeno.", -1, -1) == S_OK ? 0 : 1;
+    TASKDIALOGCONFIG Config = {sizeof(Config)};
+    Config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    Config.dwCommonButtons = TDCBF_OK_BUTTON;
+    Config.pszWindowTitle = L"Setup";
+    Config.pszContent = L"Upgrade dokon\u010Deno.";
+    int Button = 0;
+    if (FAILED(TaskDialogIndirect(&Config, &Button, nullptr, nullptr)))
+        return 2;
+    return Button == IDOK ? 0 : 1;
 }

@@ -6,9 +6,9 @@
 #include "framework/forms.h"
 #include "framework/win32/showmessage.h"
 #include "framework/win32/systemfunctions.h"
-#include "win32/boxes_win32.h"
 #include "win32/facts.h"
 #include "win32/kit.h"
+#include "win32/windows_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,6 @@ protected:
     {
         UseLatestCommonDialogs = true;
         SystemFunctions() = Saved;
-        TaskDialogsAsWindowsDrawsThem = false;
     }
 
     static RECT WorkArea()
@@ -430,17 +429,31 @@ TEST(WindowsVersion, DecidesTheFirstFact)
     EXPECT_TRUE(Known) << Declared;
 }
 
-// Windows draws the task dialog's texts and buttons in one window of its own: the answerer reads
-// them through accessibility and presses OK with the task dialog's message. Wine draws them as
-// child windows, so the answerer is told to take that way here.
-TEST_F(WindowsBoxes, TheTaskDialogIsAnsweredAsWindowsDrawsIt)
+// The answerer reads a box built as Windows builds its task dialog (its text through
+// accessibility only) and answers it with TDM_CLICK_BUTTON and IDOK, the only way that box
+// ends with ClickButtonOk.
+TEST_F(WindowsBoxes, TheAnswererReadsATaskDialogBuiltAsWindowsBuildsIt)
 {
-    TaskDialogsAsWindowsDrawsThem = true;
+    TBoxAnswerer Answerer;
+    EXPECT_EQ(ShowWindowsDialog(nullptr, L"Setup", L"Upgrade dokon\u010Deno."),
+              TWindowsDialogEnd::ClickButtonOk);
+    std::vector<TBox> Boxes = Answerer.Boxes();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes[0].ThroughAccessibility);
+    EXPECT_EQ(Boxes[0].Class, u"#32770");
+    EXPECT_EQ(Boxes[0].Title, u"Setup");
+    EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
+    EXPECT_FALSE(Boxes[0].StopIcon);
+}
+
+// The system's own task dialog: Wine builds it of child windows, Windows of a DirectUIHWND.
+TEST_F(WindowsBoxes, TheAnswererReadsTheSystemsTaskDialog)
+{
     TBoxAnswerer Answerer;
     EXPECT_EQ(ShowTaskDialog(TaskDialogFunction(), u"Upgrade dokončeno.", -1, -1), S_OK);
     std::vector<TBox> Boxes = Answerer.Boxes();
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_TRUE(Boxes[0].ThroughAccessibility);
+    EXPECT_EQ(Boxes[0].ThroughAccessibility, !UnderWine());
     EXPECT_EQ(Boxes[0].Class, u"#32770");
     EXPECT_EQ(Boxes[0].Title, Application->Title());
     EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");

@@ -110,15 +110,6 @@ void Walk(IAccessible* Object, std::vector<TAccessible>& Found, int Depth)
     }
 }
 
-std::vector<std::wstring> NamesOf(HWND Window, bool (*Take)(long Role))
-{
-    std::vector<std::wstring> Names;
-    for (const TAccessible& Element : AccessibleElements(Window))
-        if (Take(Element.Role))
-            Names.push_back(Element.Name);
-    return Names;
-}
-
 } // namespace
 
 std::vector<TAccessible> AccessibleElements(HWND Window)
@@ -133,16 +124,4 @@ std::vector<TAccessible> AccessibleElements(HWND Window)
     Walk(Client, Found, 0);
     Client->Release();
     return Found;
-}
-
-std::vector<std::wstring> AccessibleTexts(HWND Window)
-{
-    return NamesOf(Window, [](long Role) {
-        return Role == ROLE_SYSTEM_STATICTEXT || Role == ROLE_SYSTEM_TEXT;
-    });
-}
-
-std::vector<std::wstring> AccessibleButtons(HWND Window)
-{
-    return NamesOf(Window, [](long Role) { return Role == ROLE_SYSTEM_PUSHBUTTON; });
 }

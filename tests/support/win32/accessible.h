@@ -1,5 +1,5 @@
 // What a window shows, read through Active Accessibility: the way to a task dialog as Windows
-// draws it, whose texts and buttons are no child windows of their own.
+// builds it, whose texts are no child windows of their own (win32/boxreader.h).
 #pragma once
 
 #include <windows.h>
@@ -16,9 +16,3 @@ struct TAccessible
 // Every element below Window's client area that has a name, in the order of the tree. The
 // calling thread must not be Window's (the window answers accessibility requests itself).
 std::vector<TAccessible> AccessibleElements(HWND Window);
-
-// The names of the elements of the roles that show text (static text, text).
-std::vector<std::wstring> AccessibleTexts(HWND Window);
-
-// The names of the elements that are push buttons.
-std::vector<std::wstring> AccessibleButtons(HWND Window);

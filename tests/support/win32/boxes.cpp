@@ -1,10 +1,7 @@
 #include "boxes.h"
-#include "win32/accessible.h"
-#include "win32/boxes_win32.h"
+#include "win32/boxreader.h"
 
 #include <windows.h>
-
-#include <commctrl.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -32,13 +29,6 @@ private:
     SRWLOCK& Lock;
 };
 
-String TextOf(HWND Window)
-{
-    wchar_t Buffer[1024] = {};
-    GetWindowTextW(Window, Buffer, 1024);
-    return String(reinterpret_cast<const char16_t*>(Buffer));
-}
-
 bool IsBox(HWND Window)
 {
     wchar_t Class[64] = {};
@@ -47,71 +37,43 @@ bool IsBox(HWND Window)
            (lstrcmpW(Class, L"#32770") == 0 || lstrcmpW(Class, L"TMessageForm") == 0);
 }
 
-struct TFound
-{
-    TBox Box;
-    HWND Window = nullptr;
-    HWND Ok = nullptr;
-};
-
-BOOL CALLBACK ReadChild(HWND Child, LPARAM Data)
-{
-    auto& Found = *reinterpret_cast<TFound*>(Data);
-    wchar_t Class[64] = {};
-    GetClassNameW(Child, Class, 64);
-    String Text = TextOf(Child);
-    if (lstrcmpiW(Class, L"Button") == 0 && Text == u"OK")
-        Found.Ok = Child;
-    else if (lstrcmpiW(Class, L"Static") == 0) {
-        if ((GetWindowLongW(Child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-            Found.Box.StopIcon = Found.Box.StopIcon || SendMessageW(Child, STM_GETICON, 0, 0) != 0;
-        else if (!Text.empty())
-            Found.Box.Text = Text;
-    }
-    return TRUE;
-}
-
 BOOL CALLBACK FindBox(HWND Window, LPARAM Data)
 {
     if (!IsBox(Window))
         return TRUE;
-    auto& Found = *reinterpret_cast<TFound*>(Data);
-    Found.Window = Window;
-    wchar_t Class[64] = {};
-    GetClassNameW(Window, Class, 64);
-    Found.Box.Class = String(reinterpret_cast<const char16_t*>(Class));
-    Found.Box.Title = TextOf(Window);
-    RECT Bounds;
-    GetWindowRect(Window, &Bounds);
-    Found.Box.Left = Bounds.left;
-    Found.Box.Top = Bounds.top;
-    Found.Box.Width = Bounds.right - Bounds.left;
-    Found.Box.Height = Bounds.bottom - Bounds.top;
-    EnumChildWindows(Window, ReadChild, Data);
+    *reinterpret_cast<HWND*>(Data) = Window;
     return FALSE;
 }
 
-// A task dialog as Windows draws it: one window of its own for the whole content, no child
-// window per text or button. Its texts come through accessibility, and OK is pressed by the
-// task dialog's own message. The first text that is not the title is taken for the message;
-// false while the dialog shows no OK yet.
-bool ReadAsTaskDialog(TFound& Found)
+String Text(const std::wstring& Wide)
 {
-    bool HasOk = false;
-    for (const std::wstring& Button : AccessibleButtons(Found.Window))
-        HasOk = HasOk || Button == L"OK";
-    if (!HasOk)
+    return String(reinterpret_cast<const char16_t*>(Wide.c_str()));
+}
+
+// The box as the tests see it, once it shows its button and, as a task dialog, its text; false
+// before.
+bool Read(HWND Window, TBox& Box)
+{
+    TBoxReading Reading = ReadBox(Window);
+    if (OkIdOf(Reading) == 0 || Reading.Buttons.empty() ||
+        (Reading.TaskDialog && Reading.Texts.empty()))
         return false;
-    Found.Box.Text = String();
-    Found.Box.StopIcon = false;
-    Found.Box.ThroughAccessibility = true;
-    for (const std::wstring& Text : AccessibleTexts(Found.Window)) {
-        String Said(reinterpret_cast<const char16_t*>(Text.c_str()));
-        if (Said != Found.Box.Title) {
-            Found.Box.Text = Said;
+    Box.Class = Text(Reading.Class);
+    Box.Title = Text(Reading.Title);
+    Box.StopIcon = Reading.Icon;
+    Box.ThroughAccessibility = Reading.TaskDialog;
+    // The first text that is not the title is the message.
+    for (const std::wstring& Said : Reading.Texts)
+        if (Said != Reading.Title) {
+            Box.Text = Text(Said);
             break;
         }
-    }
+    RECT Bounds;
+    GetWindowRect(Window, &Bounds);
+    Box.Left = Bounds.left;
+    Box.Top = Bounds.top;
+    Box.Width = Bounds.right - Bounds.left;
+    Box.Height = Bounds.bottom - Bounds.top;
     return true;
 }
 
@@ -133,33 +95,20 @@ DWORD WINAPI Watch(void* Data)
 {
     auto* Impl = static_cast<TWatch*>(Data);
     while (!Impl->Stop) {
-        TFound Found;
-        EnumThreadWindows(Impl->Thread, FindBox, reinterpret_cast<LPARAM>(&Found));
-        bool TaskDialog = Found.Window && Found.Box.Class == u"#32770" &&
-                          (!Found.Ok || TaskDialogsAsWindowsDrawsThem);
-        if (TaskDialog && ReadAsTaskDialog(Found)) {
-            TCount Count{Found.Window};
+        HWND Window = nullptr;
+        EnumThreadWindows(Impl->Thread, FindBox, reinterpret_cast<LPARAM>(&Window));
+        TBox Box;
+        if (Window && Read(Window, Box)) {
+            TCount Count{Window};
             EnumThreadWindows(Impl->Thread, CountEnabled, reinterpret_cast<LPARAM>(&Count));
-            Found.Box.EnabledOthers = Count.Enabled;
+            Box.EnabledOthers = Count.Enabled;
             {
                 TLocked Guard(Impl->Lock);
-                Impl->Boxes.push_back(Found.Box);
+                Impl->Boxes.push_back(Box);
             }
-            PostMessageW(Found.Window, TDM_CLICK_BUTTON, IDOK, 0);
-            for (int i = 0; i < 200 && IsWindow(Found.Window); ++i)
-                Sleep(10);
-        } else if (!TaskDialog && Found.Ok) {
-            TCount Count{Found.Window};
-            EnumThreadWindows(Impl->Thread, CountEnabled, reinterpret_cast<LPARAM>(&Count));
-            Found.Box.EnabledOthers = Count.Enabled;
-            {
-                TLocked Guard(Impl->Lock);
-                Impl->Boxes.push_back(Found.Box);
-            }
-            PostMessageW(Found.Window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(Found.Ok));
+            PressBoxButton(Window, OkIdOf(ReadBox(Window)));
             // The box goes before it is looked for again.
-            for (int i = 0; i < 200 && IsWindow(Found.Ok); ++i)
+            for (int i = 0; i < 200 && IsWindow(Window) && IsWindowVisible(Window); ++i)
                 Sleep(10);
         }
         Sleep(20);
@@ -168,8 +117,6 @@ DWORD WINAPI Watch(void* Data)
 }
 
 } // namespace
-
-std::atomic<bool> TaskDialogsAsWindowsDrawsThem{false};
 
 // A thread of its own watches the test's thread for dialog windows.
 struct TBoxAnswerer::TImpl : TWatch

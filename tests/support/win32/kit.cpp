@@ -2,30 +2,104 @@
 
 #include <windows.h>
 
+namespace {
+
+bool Exists(const std::wstring& Path)
+{
+    return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// This program's folder, with a trailing backslash.
+std::wstring ProgramFolder()
+{
+    wchar_t Path[MAX_PATH] = L"";
+    DWORD Length = GetModuleFileNameW(nullptr, Path, MAX_PATH);
+    std::wstring Folder(Path, Length < MAX_PATH ? Length : 0);
+    return Folder.substr(0, Folder.find_last_of(L'\\') + 1);
+}
+
+std::wstring WithBackslashes(const char* Path)
+{
+    int Length = MultiByteToWideChar(CP_UTF8, 0, Path, -1, nullptr, 0);
+    std::wstring Wide(Length > 0 ? Length - 1 : 0, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, Path, -1, Wide.data(), Length);
+    for (wchar_t& C : Wide)
+        if (C == L'/')
+            C = L'\\';
+    return Wide;
+}
+
+std::string CheckFolders()
+{
+    std::wstring Present;
+    for (const wchar_t* Folder : RealFolders)
+        if (Exists(Folder))
+            Present += (Present.empty() ? L"" : L", ") + std::wstring(Folder);
+    if (Present.empty())
+        return "";
+    int Length = WideCharToMultiByte(CP_UTF8, 0, Present.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string Named(Length > 0 ? Length - 1 : 0, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Present.c_str(), -1, Named.data(), Length, nullptr, nullptr);
+    return Named + " was there when these tests started, so it was not made by them and may be "
+                   "someone's own: they make and remove C:\\RilHoKet4, C:\\setup-e2e and "
+                   "C:\\hostile-plant themselves, so none runs and nothing is touched. Move it "
+                   "away and start again (run-tests.cmd in the kit)";
+}
+
+// Decided before any test runs: a static object of this file is made before main.
+const std::string Refusal = CheckFolders();
+
+} // namespace
+
+const wchar_t* const RealFolders[3] = {L"C:\\RilHoKet4", L"C:\\setup-e2e", L"C:\\hostile-plant"};
+
 std::wstring KitFolder()
 {
     wchar_t Folder[MAX_PATH] = L"";
     DWORD Length = GetEnvironmentVariableW(L"SETUP_TESTS_KIT", Folder, MAX_PATH);
-    if (Length == 0 || Length >= MAX_PATH)
-        return L"";
-    std::wstring Result(Folder, Length);
-    if (Result.back() != L'\\')
-        Result += L'\\';
-    return Result;
+    if (Length > 0 && Length < MAX_PATH) {
+        std::wstring Result(Folder, Length);
+        if (Result.back() != L'\\')
+            Result += L'\\';
+        return Result;
+    }
+    // A program of the kit is tests\NAME.exe inside it.
+    std::wstring Above = ProgramFolder();
+    if (Above.size() > 1) {
+        Above.erase(Above.find_last_of(L'\\', Above.size() - 2) + 1);
+        if (Exists(Above + L"run-tests.cmd") && Exists(Above + L"Setup.exe"))
+            return Above;
+    }
+    return L"";
 }
 
-std::wstring TestFile(const char* BuiltPath, const std::wstring& KitName)
+std::wstring BuildFile(const char* FromBuildRoot)
+{
+    std::wstring Root = ProgramFolder();
+    while (Root.size() > 3 && !Exists(Root + L"CMakeCache.txt"))
+        Root.erase(Root.find_last_of(L'\\', Root.size() - 2) + 1);
+    return Root + WithBackslashes(FromBuildRoot);
+}
+
+std::wstring TestFile(const char* FromBuildRoot, const std::wstring& KitName)
 {
     std::wstring Kit = KitFolder();
-    if (!Kit.empty())
-        return Kit + KitName;
-    int Length = MultiByteToWideChar(CP_UTF8, 0, BuiltPath, -1, nullptr, 0);
-    std::wstring Wide(Length > 0 ? Length - 1 : 0, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, BuiltPath, -1, Wide.data(), Length);
-    std::wstring Path = L"Z:";
-    for (wchar_t C : Wide)
-        Path += C == L'/' ? L'\\' : C;
-    return Path;
+    return Kit.empty() ? BuildFile(FromBuildRoot) : Kit + KitName;
+}
+
+std::string UnixPathOf(const std::wstring& WindowsPath)
+{
+    using TUnixName = char*(CDECL*)(const wchar_t*);
+    HMODULE Kernel = GetModuleHandleW(L"kernel32.dll");
+    auto Name = Kernel ? reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
+                             GetProcAddress(Kernel, "wine_get_unix_file_name")))
+                       : nullptr;
+    char* Unix = Name ? Name(WindowsPath.c_str()) : nullptr;
+    if (!Unix)
+        return "";
+    std::string Result(Unix);
+    HeapFree(GetProcessHeap(), 0, Unix);
+    return Result;
 }
 
 bool UnderWine()
@@ -36,11 +110,5 @@ bool UnderWine()
 
 std::string WhyNotTheRealFolders()
 {
-    wchar_t Owned[8] = L"";
-    if (GetEnvironmentVariableW(L"SETUP_TESTS_FOLDERS_OURS", Owned, 8) == 1 && Owned[0] == L'1')
-        return "";
-    if (UnderWine() && KitFolder().empty())
-        return "";
-    return "these tests make and remove C:\\RilHoKet4, C:\\setup-e2e and C:\\hostile-plant; "
-           "start them with run-tests.cmd, which first makes sure that none of them is there";
+    return Refusal;
 }

@@ -1,0 +1,12 @@
+// Shows a box built as Windows builds its task dialog (win32/windows_dialog.h), titled "Setup"
+// with the completion message, and ends with 0 when it was closed by TDM_CLICK_BUTTON with IDOK,
+// with 1 when it ended another way: for proving the box reader from outside.
+#include "win32/windows_dialog.h"
+
+int main()
+{
+    return ShowWindowsDialog(nullptr, L"Setup", L"Upgrade dokon\u010Deno.") ==
+                   TWindowsDialogEnd::ClickButtonOk
+               ? 0
+               : 1;
+}
