@@ -194,6 +194,7 @@ void TApplication::Run()
     if (!FTerminated)
         QApplication::exec();
     FTerminated = true;
+    FEnding = false; // the loop is over: nothing it queued is handled any more
     // The application object is a static: left to itself it would take the forms and the
     // QApplication down after Qt's own statics, which were made after it and so go before it,
     // and a widget's destructor would use what is gone. At exit, the first thing to go is what
@@ -212,14 +213,18 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
+    FEnding = true;
     QMetaObject::invokeMethod(
         QApplication::instance(),
         [this] {
             FTerminated = true;
             // Taken outside every event loop (ProcessMessages), the request is done: Qt would
-            // otherwise keep it for the next loop, and the next box would end at once.
+            // otherwise keep it for the next loop, and the next box would end at once. Inside
+            // one, the presses that Qt still delivers in the same pass are the end's.
             if (QThread::currentThread()->loopLevel() > 0)
                 QApplication::exit(0);
+            else
+                FEnding = false;
         },
         Qt::QueuedConnection);
 }
