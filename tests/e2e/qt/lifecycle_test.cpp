@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
@@ -38,7 +41,6 @@ const fs::path Program = LIFE_PROGRAM;
 const fs::path Marker = LIFE_MARKER_PATH;
 const fs::path Folder = Marker.parent_path();
 
-
 const std::string MainTitle = "Quarbo TEST";
 
 // A private X server: Xvfb picks a free display and tells it through a pipe.
@@ -53,8 +55,8 @@ public:
         std::string Fd = std::to_string(Pipe[1]);
         // -noreset: without it the server starts afresh whenever its last client leaves, and a
         // program that connects meanwhile is refused.
-        std::vector<std::string> Words = {"Xvfb", "-displayfd", Fd,  "-nolisten", "tcp",
-                                          "-noreset", "-screen", "0", "1024x768x24"};
+        std::vector<std::string> Words = {"Xvfb",     "-displayfd", Fd,  "-nolisten",  "tcp",
+                                          "-noreset", "-screen",    "0", "1024x768x24"};
         Words.insert(Words.end(), Extra.begin(), Extra.end());
         FPid = fork();
         if (FPid == 0) {
@@ -84,11 +86,11 @@ public:
 
     const std::string& Display() const { return FDisplay; }
 
-    void Stop()
+    void Stop(int Signal = SIGTERM)
     {
         if (FPid <= 0)
             return;
-        kill(FPid, SIGKILL); // at once: the program has no time to part from it in order
+        kill(FPid, Signal);
         waitpid(FPid, nullptr, 0);
         FPid = -1;
     }
@@ -324,7 +326,11 @@ TEST_F(QtLife, KeysThatComeAfterTheStepAskedToEndRunNothing)
             QStringList Keys = {"key"};
             if (Addressed)
                 Keys << "--window" << QString::fromStdString(Main.Id);
-            Keys << "--repeat" << "30" << "--delay" << "1" << "Return";
+            Keys << "--repeat"
+                 << "30"
+                 << "--delay"
+                 << "1"
+                 << "Return";
             Xdotool(X.Display(), Keys);
             // Whatever box the keys left up is answered, until the program ends.
             for (int Box = 0; Box < 40 && !Running->Finish(300); ++Box) {
@@ -339,6 +345,195 @@ TEST_F(QtLife, KeysThatComeAfterTheStepAskedToEndRunNothing)
             EXPECT_TRUE(fs::exists(Marker));
             EXPECT_EQ(Running->ExitCode(), 0) << Running->Errors();
         }
+    }
+}
+
+// The X server ends at some moment of the program's start-up: before it connected, while it
+// builds its first box, while the box comes up, while the main window is made. Whenever it is,
+// the program ends with exit code 1, of itself, with no signal and no core file.
+TEST_F(QtLife, TheXServerEndingDuringStartUpEndsItWith1AndNoCrash)
+{
+    constexpr int Runs = 40;
+    for (int Run = 0; Run < Runs; ++Run) {
+        auto Delay = std::chrono::microseconds(Run * 150'000 / Runs); // 0 to 150 ms
+        bool Folder = Run % 2 == 0; // the completion box, else the error box and the window
+        int Signal = Run % 4 < 2 ? SIGTERM : SIGKILL;
+        SCOPED_TRACE("run " + std::to_string(Run) + ": after " + std::to_string(Delay.count()) +
+                     " us, " + (Folder ? "with" : "without") + " the folder, " + strsignal(Signal));
+        Clean();
+        if (Folder)
+            fs::create_directory(::Folder);
+        for (const auto& Entry : fs::directory_iterator(Work.Path()))
+            fs::remove_all(Entry.path());
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start";
+        auto Running = Start(X.Display());
+        std::this_thread::sleep_for(Delay);
+        X.Stop(Signal);
+        ASSERT_TRUE(Running->Finish()) << "the program stayed";
+        std::string Errors = Running->Errors();
+        EXPECT_FALSE(Running->Crashed()) << Errors;
+        EXPECT_EQ(Running->ExitCode(), 1) << Errors;
+        EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
+    }
+}
+
+// A display number that no server and no socket uses.
+int FreeDisplayNumber()
+{
+    int Free = 4711;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(Free)) ||
+           fs::exists("/tmp/.X" + std::to_string(Free) + "-lock"))
+        ++Free;
+    return Free;
+}
+
+// A display that takes the connection and never says a word: a socket of the test's own, which
+// listens and never reads (the system completes the connection all the same).
+class TSilentDisplay
+{
+public:
+    // At /tmp/.X11-unix/X<Number>, or over TCP at 127.0.0.1, port 6000 + Number.
+    TSilentDisplay(int Number, bool Tcp)
+    {
+        FSocket = socket(Tcp ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (FSocket < 0)
+            return;
+        bool Bound;
+        if (Tcp) {
+            sockaddr_in Address = {};
+            Address.sin_family = AF_INET;
+            Address.sin_port = htons(uint16_t(6000 + Number));
+            Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            Bound = bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+            FName = "127.0.0.1:" + std::to_string(Number);
+        } else {
+            fs::create_directories("/tmp/.X11-unix");
+            FPath = "/tmp/.X11-unix/X" + std::to_string(Number);
+            sockaddr_un Address = {};
+            Address.sun_family = AF_UNIX;
+            FPath.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
+            Bound = bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+            FName = ":" + std::to_string(Number);
+        }
+        if (!Bound || listen(FSocket, 16) != 0)
+            FName.clear();
+    }
+    ~TSilentDisplay()
+    {
+        if (FSocket >= 0)
+            close(FSocket);
+        if (!FPath.empty())
+            fs::remove(FPath);
+    }
+    TSilentDisplay(const TSilentDisplay&) = delete;
+    TSilentDisplay& operator=(const TSilentDisplay&) = delete;
+
+    const std::string& Name() const { return FName; } // empty when it could not be made
+
+private:
+    int FSocket = -1;
+    fs::path FPath;
+    std::string FName;
+};
+
+// What a run that could open no display must show: it ends by itself with exit code 1, no
+// signal and no core, having said one line on standard error, and it never looked at the
+// marker's folder.
+void ExpectNoDisplay(TRunning& Running, const std::vector<std::string>& Said,
+                     const std::string& NotSaid)
+{
+    ASSERT_TRUE(Running.Finish(30000)) << "still running after 30 s";
+    std::string Errors = Running.Errors();
+    EXPECT_FALSE(Running.Crashed()) << Errors;
+    EXPECT_EQ(Running.ExitCode(), 1) << Errors;
+    ASSERT_FALSE(Errors.empty());
+    EXPECT_EQ(Errors.find('\n'), Errors.size() - 1) << "one line: " << Errors;
+    EXPECT_EQ(Errors.rfind("Setup: no display could be opened: ", 0), 0u) << Errors;
+    for (const std::string& Text : Said)
+        EXPECT_NE(Errors.find(Text), std::string::npos)
+            << "does not say " << Text << ": " << Errors;
+    if (!NotSaid.empty()) {
+        EXPECT_EQ(Errors.find(NotSaid), std::string::npos) << Errors;
+    }
+    EXPECT_TRUE(fs::is_empty(Folder)) << "the marker was touched";
+}
+
+TEST_F(QtLife, ADisplayThatNeverAnswersIsOneLineAfterAFewSeconds)
+{
+    for (bool Tcp : {false, true}) {
+        SCOPED_TRACE(Tcp ? "over TCP" : "on a local socket");
+        TSilentDisplay Silent(FreeDisplayNumber(), Tcp);
+        ASSERT_FALSE(Silent.Name().empty()) << "no listening socket: " << strerror(errno);
+        Clean();
+        fs::create_directory(Folder);
+        auto Running = Start(Silent.Name());
+        ExpectNoDisplay(*Running, {"\"" + Silent.Name() + "\" does not answer"}, "");
+    }
+}
+
+// The platform plugins Qt has here, by the names they are asked for with: the files of its
+// platforms folder, libq<name>.so.
+std::vector<std::string> PlatformPlugins()
+{
+    std::vector<std::string> Names;
+    for (const char* Folder : {"/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms",
+                               "/usr/lib/aarch64-linux-gnu/qt6/plugins/platforms"}) {
+        std::error_code Missing;
+        for (const auto& Entry : fs::directory_iterator(Folder, Missing)) {
+            std::string File = Entry.path().filename().string();
+            if (File.rfind("libq", 0) == 0 && File.size() > 7 &&
+                File.compare(File.size() - 3, 3, ".so") == 0)
+                Names.push_back(File.substr(4, File.size() - 7));
+        }
+    }
+    return Names;
+}
+
+// A working display, but no platform plugin of the name asked for; an X server that refuses the
+// connection (it wants a cookie the program does not have); no X server at all. Each time the
+// line names the real cause.
+TEST_F(QtLife, TheLineNamesTheRealCause)
+{
+    std::vector<std::string> Plugins = PlatformPlugins();
+    ASSERT_NE(std::find(Plugins.begin(), Plugins.end(), "xcb"), Plugins.end());
+    for (const char* Platform : {"wayland", "xbc"}) {
+        SCOPED_TRACE(Platform);
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        fs::create_directory(Folder);
+        auto Running = Start(X.Display(), {{"QT_QPA_PLATFORM", Platform}});
+        std::vector<std::string> Said = {"no platform plugin \"" + std::string(Platform) + "\""};
+        Said.insert(Said.end(), Plugins.begin(), Plugins.end());
+        ExpectNoDisplay(*Running, Said, "does not answer");
+    }
+    {
+        SCOPED_TRACE("authorisation refused");
+        TTempDir Keys;
+        fs::path Cookies = Keys.Path() / "server.auth";
+        QProcess Xauth;
+        Xauth.start("xauth", {"-f", QString::fromStdString(Cookies.string()), "add", ":0", ".",
+                              "00112233445566778899aabbccddeeff"});
+        ASSERT_TRUE(Xauth.waitForFinished(10000));
+        ASSERT_TRUE(fs::file_size(Cookies) > 0);
+        TXvfb X({"-auth", Cookies.string()});
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        fs::create_directory(Folder);
+        auto Running = Start(X.Display(), {{"XAUTHORITY", "/dev/null"}});
+        ExpectNoDisplay(*Running,
+                        {"\"" + X.Display() + "\" refused the connection", "Authorization"},
+                        "does not answer");
+    }
+    {
+        SCOPED_TRACE("no X server");
+        std::string Nowhere = ":" + std::to_string(FreeDisplayNumber());
+        Clean();
+        fs::create_directory(Folder);
+        auto Running = Start(Nowhere);
+        ExpectNoDisplay(*Running, {"there is no X server at \"" + Nowhere + "\""},
+                        "does not answer");
     }
 }
 
