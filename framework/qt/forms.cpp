@@ -10,6 +10,7 @@
 
 #include "display.h"
 #include "qtapi.h"
+#include "session.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,6 +62,7 @@ QApplication* OwnApplication = nullptr;
 void MakeApplication()
 {
     OwnApplication = OpenDisplay([] { return new QApplication(Argc, Argv); }, Application->Title());
+    JoinSession(*OwnApplication);
 }
 
 // Whether Run's loop has ended: from then on the process ends in order, from its entry.

@@ -40,6 +40,7 @@ namespace {
 const fs::path Program = LIFE_PROGRAM;
 const fs::path Marker = LIFE_MARKER_PATH;
 const fs::path Folder = Marker.parent_path();
+const fs::path SessionManager = LIFE_SESSION_MANAGER;
 
 const std::string MainTitle = "Quarbo TEST";
 
@@ -534,6 +535,121 @@ TEST_F(QtLife, TheLineNamesTheRealCause)
         auto Running = Start(Nowhere);
         ExpectNoDisplay(*Running, {"there is no X server at \"" + Nowhere + "\""},
                         "does not answer");
+    }
+}
+
+// The tests' session manager, running; its reports read line by line.
+class TSession
+{
+public:
+    TSession()
+    {
+        FProcess.start(QString::fromStdString(SessionManager.string()), {});
+        FProcess.waitForStarted(10000);
+        std::string First = Next("SESSION_MANAGER=");
+        if (!First.empty())
+            FWhere = First.substr(std::string("SESSION_MANAGER=").size());
+    }
+    ~TSession()
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(5000))
+            FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    // What SESSION_MANAGER says to its clients; empty when the manager did not start.
+    const std::string& Where() const { return FWhere; }
+
+    void Order(const char* What)
+    {
+        FProcess.write((std::string(What) + "\n").c_str());
+        FProcess.waitForBytesWritten(5000);
+    }
+
+    // The next report that begins with Start, the others before it kept; empty when none
+    // comes within Limit.
+    std::string Next(const std::string& Start, std::chrono::milliseconds Limit = 10s)
+    {
+        auto Until = std::chrono::steady_clock::now() + Limit;
+        for (;;) {
+            while (FProcess.canReadLine()) {
+                std::string Line = FProcess.readLine().toStdString();
+                if (!Line.empty() && Line.back() == '\n')
+                    Line.pop_back();
+                FSaid.push_back(Line);
+                if (Line.rfind(Start, 0) == 0)
+                    return Line;
+            }
+            auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                Until - std::chrono::steady_clock::now());
+            if (Left.count() <= 0 || !FProcess.waitForReadyRead(int(Left.count())))
+                return "";
+        }
+    }
+
+    // Every report so far, one a line.
+    std::string Said() const
+    {
+        std::string All;
+        for (const std::string& Line : FSaid)
+            All += Line + "\n";
+        return All;
+    }
+
+private:
+    QProcess FProcess;
+    std::string FWhere;
+    std::vector<std::string> FSaid;
+};
+
+// A session manager's client: while the program is up (a box after the step, the error box, the
+// window left by a failure) the user logs out. The manager asks it to save its state: it says it
+// must never be started again (RestartStyleHint RestartNever, 3, in the session management
+// protocol), so that a desktop that restores sessions does not run the step at the next login;
+// it stays up until told. The manager then tells it to die: it ends there, with exit code 1,
+// and leaves the marker as the step left it.
+TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
+{
+    enum TWhile { CompletionBox, ErrorBox, MainWindow };
+    for (TWhile While : {CompletionBox, ErrorBox, MainWindow}) {
+        SCOPED_TRACE(While == CompletionBox ? "completion box"
+                     : While == ErrorBox    ? "error box"
+                                            : "main window after a failure");
+        TSession Session;
+        ASSERT_FALSE(Session.Where().empty()) << "the session manager did not start";
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        if (While == CompletionBox)
+            fs::create_directory(Folder);
+        auto Running =
+            Start(X.Display(), {{"SESSION_MANAGER", QString::fromStdString(Session.Where())}});
+        ASSERT_FALSE(Session.Next("registered").empty()) << "the program did not join the session";
+        TWindow Box = WaitForBox(X.Display(), *Running);
+        ASSERT_FALSE(Box.Id.empty()) << "no box came up";
+        if (While == MainWindow) {
+            Xdotool(X.Display(), {"windowfocus", "--sync", QString::fromStdString(Box.Id)});
+            Xdotool(X.Display(), {"key", "Return"});
+            ASSERT_FALSE(WaitForMain(X.Display(), *Running).Id.empty());
+        }
+
+        Session.Order("save");
+        ASSERT_FALSE(Session.Next("saved").empty()) << Session.Said();
+        std::string Said = Session.Said();
+        EXPECT_NE(Said.find("\nproperty RestartStyleHint 3\n"), std::string::npos) << Said;
+        EXPECT_NE(Said.find("\nsaved 1\n"), std::string::npos) << Said;
+        EXPECT_FALSE(Running->Finish(500)) << "a saved session is not yet its end";
+
+        Session.Order("die");
+        ASSERT_TRUE(Running->Finish(10000)) << "the program stayed after the session's end";
+        std::string Errors = Running->Errors();
+        EXPECT_FALSE(Running->Crashed()) << Errors;
+        EXPECT_EQ(Running->ExitCode(), 1) << Errors;
+        EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(Marker), While == CompletionBox) << "the marker as the step left it";
     }
 }
 
