@@ -1,9 +1,10 @@
 // The four facts that choose the completion box are the framework's own (BoxFacts and
-// TaskDialogChosen in framework/win32/winapi.h): what a test needs besides, to say which box it
-// must see. A test that needs another program's facts runs box_facts under that program's name.
+// TaskDialogChosen in framework/win32/showmessage.h): what a test needs besides, to say which
+// box it must see. A test that needs another program's facts runs box_facts under that
+// program's name.
 #pragma once
 
-#include "framework/win32/winapi.h"
+#include "framework/win32/showmessage.h"
 
 #include <string>
 

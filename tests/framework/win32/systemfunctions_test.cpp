@@ -1,6 +1,8 @@
 // The backend's own use of the system: where a window's resolution comes from, and how the
 // system's libraries are loaded, also on the older systems whose functions Wine always has.
-#include "framework/win32/winapi.h"
+// Wine exports every function of TSystemFunctions whatever version it reports, so a test puts
+// null, or a stand-in of its own, in a member to take the path of an older system.
+#include "framework/win32/systemfunctions.h"
 
 #include <gtest/gtest.h>
 

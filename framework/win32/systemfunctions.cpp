@@ -1,9 +1,5 @@
-#include "winapi.h"
+#include "systemfunctions.h"
 
-#include "../controls.h"
-#include "../forms.h"
-
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -22,21 +18,6 @@ const struct TLibrarySearch
 } LibrarySearch;
 
 } // namespace
-
-// An exception that nothing catches ends the program at once. Without this, the runtime's
-// default prints the exception's demangled type to a console that a windowed program does not
-// have, and its demangler alone would be a fifth of the executable.
-namespace __gnu_cxx {
-void __verbose_terminate_handler()
-{
-    std::abort();
-}
-} // namespace __gnu_cxx
-
-HINSTANCE Instance()
-{
-    return GetModuleHandleW(nullptr);
-}
 
 namespace {
 
@@ -166,18 +147,4 @@ LOGFONTW MessageFont(UINT Dpi)
     Metrics.lfMessageFont.lfHeight =
         ScaleToDpi(Metrics.lfMessageFont.lfHeight, Dpi, int(SystemDpi()));
     return Metrics.lfMessageFont;
-}
-
-void PlaceControl(TControl& Control)
-{
-    HWND Window = Control.Handle();
-    if (!Window || !Control.Parent)
-        return;
-    HWND Form = Control.Parent->Handle();
-    UINT Dpi = FormDpi(Form);
-    int Ppi = Control.Parent->PixelsPerInch;
-    SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
-                 ScaleToDpi(Control.Top, Dpi, Ppi), ScaleToDpi(Control.Width, Dpi, Ppi),
-                 ScaleToDpi(Control.Height, Dpi, Ppi), SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(Window, WM_SETFONT, SendMessageW(Form, WM_GETFONT, 0, 0), TRUE);
 }
