@@ -59,16 +59,17 @@ public:
         std::vector<std::string> Words = {"Xvfb",     "-displayfd", Fd,  "-nolisten",  "tcp",
                                           "-noreset", "-screen",    "0", "1024x768x24"};
         Words.insert(Words.end(), Extra.begin(), Extra.end());
+        std::vector<char*> Argv;
+        Argv.reserve(Words.size() + 1);
+        for (std::string& Word : Words)
+            Argv.push_back(Word.data());
+        Argv.push_back(nullptr);
         FPid = fork();
         if (FPid == 0) {
             close(Pipe[0]);
             int Null = open("/dev/null", O_WRONLY);
             dup2(Null, STDOUT_FILENO);
             dup2(Null, STDERR_FILENO);
-            std::vector<char*> Argv;
-            for (std::string& Word : Words)
-                Argv.push_back(Word.data());
-            Argv.push_back(nullptr);
             execvp("Xvfb", Argv.data());
             _exit(127);
         }
