@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -280,10 +281,13 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
     sigaction(SIGSEGV, &Crash, &EarlierSegv);
     sigaction(SIGBUS, &Crash, &EarlierBus);
 
-    QApplication* Made;
-    {
+    QApplication* Made = nullptr;
+    std::exception_ptr Failure; // passed on once standard error and the handlers are back
+    try {
         TWatch Watch;
         Made = Make();
+    } catch (...) {
+        Failure = std::current_exception();
     }
 
     sigaction(SIGSEGV, &EarlierSegv, nullptr);
@@ -305,5 +309,7 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
             LaterHandler(Held.Type, Context, Held.Text);
     }
     HeldMessages.clear();
+    if (Failure)
+        std::rethrow_exception(Failure);
     return Made;
 }
