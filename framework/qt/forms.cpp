@@ -6,6 +6,7 @@
 // (MainFormOnTaskBar: the window manager's business), scaling for the resolution (Qt's own),
 // controls other than TButton, the design's Left and Top, Font.Color and TextHeight, modal
 // forms.
+// Opening the display is display.cpp's, the desktop's session session.cpp's.
 #include "../forms.h"
 
 #include "display.h"
