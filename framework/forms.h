@@ -89,8 +89,12 @@ public:
 
     // Shows the main form and runs the message loop until Terminate's request arrives.
     void Run();
-    // Asks the message loop to stop, and returns at once.
+    // Asks the message loop to stop, and returns at once. Until the loop is over the application
+    // is on its way out: presses still queued (keys, clicks) press no button.
     void Terminate();
+    // True from Terminate's call until the loop has ended on it (or, taken outside every loop,
+    // until the request is taken).
+    bool Ending() const { return FEnding; }
     // Handles the messages waiting, without waiting for more.
     void ProcessMessages();
     // True once the message loop has taken the request to stop.
@@ -113,6 +117,7 @@ public:
 private:
     String FTitle;
     bool FTerminated = false;
+    bool FEnding = false;
     TApplicationHandle FHandle = nullptr;
     void DestroyHandle(); // backend
 };

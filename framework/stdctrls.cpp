@@ -11,6 +11,10 @@ TButton::~TButton()
 
 void TButton::Click()
 {
+    // Once the application asked to end, its step is done: a press that was queued behind the
+    // request (a burst of keys, a double click) must not run it again.
+    if (Application->Ending())
+        return;
     if (Parent)
         Parent->ModalResult = ModalResult;
     if (OnClick)

@@ -6,9 +6,12 @@
 // (MainFormOnTaskBar: the window manager's business), scaling for the resolution (Qt's own),
 // controls other than TButton, the design's Left and Top, Font.Color and TextHeight, modal
 // forms.
+// Opening the display is display.cpp's, the desktop's session session.cpp's.
 #include "../forms.h"
 
+#include "display.h"
 #include "qtapi.h"
+#include "session.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,57 +60,22 @@ char* Argv[] = {nullptr, nullptr};
 // The QApplication that Initialize made; one made by another belongs to its maker.
 QApplication* OwnApplication = nullptr;
 
-// Qt's messages while it opens the display, held back: when no display can be opened, the
-// program says so in one line of its own instead of Qt's advice about its plugins.
-struct THeldMessage
-{
-    QtMsgType Type;
-    QByteArray Category;
-    QString Text;
-};
-std::vector<THeldMessage> HeldMessages;
-QtMessageHandler LaterHandler = nullptr;
-
-[[noreturn]] void NoDisplay()
-{
-    std::string Line = ToUtf8(Application->Title());
-    if (!Line.empty())
-        Line += ": ";
-    const char* Display = std::getenv("DISPLAY");
-    if (Display && *Display)
-        Line += "no display could be opened: \"" + std::string(Display) + "\" does not answer\n";
-    else
-        Line += "no display could be opened: DISPLAY is not set\n";
-    std::fputs(Line.c_str(), stderr);
-    std::_Exit(1);
-}
-
-void HoldMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
-{
-    if (Type == QtFatalMsg)
-        NoDisplay();
-    HeldMessages.push_back({Type, Context.category, Text});
-}
-
 void MakeApplication()
 {
-    LaterHandler = qInstallMessageHandler(HoldMessage);
-    OwnApplication = new QApplication(Argc, Argv);
-    qInstallMessageHandler(LaterHandler);
-    for (const THeldMessage& Held : HeldMessages) {
-        QMessageLogContext Context(nullptr, 0, nullptr, Held.Category.constData());
-        if (LaterHandler)
-            LaterHandler(Held.Type, Context, Held.Text);
-    }
-    HeldMessages.clear();
+    OwnApplication = OpenDisplay([] { return new QApplication(Argc, Argv); }, Application->Title());
+    JoinSession(*OwnApplication);
 }
 
-// Qt ends the process by itself from inside its event loop when the display goes away (the X
-// server ends, the session is logged out). The forms and the QApplication are then in use by
-// the loops on the stack: they are left to the system, not destroyed under those loops.
+// Whether Run's loop has ended: from then on the process ends in order, from its entry.
+bool LoopEnded = false;
+
+// Qt ends the process by itself (exit(1)) when the display goes away (the X server ends, the
+// session is logged out), wherever it is: inside an event loop, or in start-up while a window
+// or a box is being made. The forms and the QApplication are then in use by the code on the
+// stack: they are left to the system, not destroyed under it.
 void LeaveWhatIsInUse()
 {
-    if (QThread::currentThread()->loopLevel() > 0)
+    if (!LoopEnded || QThread::currentThread()->loopLevel() > 0)
         Application->Abandon();
 }
 
@@ -194,6 +162,8 @@ void TApplication::Run()
     if (!FTerminated)
         QApplication::exec();
     FTerminated = true;
+    LoopEnded = true;
+    FEnding = false; // the loop is over: nothing it queued is handled any more
     // The application object is a static: left to itself it would take the forms and the
     // QApplication down after Qt's own statics, which were made after it and so go before it,
     // and a widget's destructor would use what is gone. At exit, the first thing to go is what
@@ -212,14 +182,18 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
+    FEnding = true;
     QMetaObject::invokeMethod(
         QApplication::instance(),
         [this] {
             FTerminated = true;
             // Taken outside every event loop (ProcessMessages), the request is done: Qt would
-            // otherwise keep it for the next loop, and the next box would end at once.
+            // otherwise keep it for the next loop, and the next box would end at once. Inside
+            // one, the presses that Qt still delivers in the same pass are the end's.
             if (QThread::currentThread()->loopLevel() > 0)
                 QApplication::exit(0);
+            else
+                FEnding = false;
         },
         Qt::QueuedConnection);
 }

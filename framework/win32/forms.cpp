@@ -388,12 +388,14 @@ void TApplication::Run()
         if (Got == 0 || Got == -1)
             FTerminated = true;
         else
-            Dispatch(Message);
+            Dispatch(Message); // what was posted before the quit request comes first
     }
+    FEnding = false; // the loop is over: nothing it queued is handled any more
 }
 
 void TApplication::Terminate()
 {
+    FEnding = true;
     PostQuitMessage(0);
 }
 
@@ -403,6 +405,7 @@ void TApplication::ProcessMessages()
     while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
         if (Message.message == WM_QUIT) {
             FTerminated = true;
+            FEnding = false;
             return;
         }
         Dispatch(Message);

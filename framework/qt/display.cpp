@@ -1,0 +1,315 @@
+#include "display.h"
+
+#include <QApplication>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the display may take to answer before it is asked again by a connection of the
+// program's own, and how long that one may take.
+constexpr auto Patience = 3s;
+constexpr auto ProbePatience = 2s;
+
+// Qt's messages while it opens the display, held back: when no display can be opened, the
+// program says so in one line of its own instead of Qt's advice about its plugins.
+struct THeldMessage
+{
+    QtMsgType Type;
+    QByteArray Category;
+    QString Text;
+};
+std::vector<THeldMessage> HeldMessages;
+QtMessageHandler LaterHandler = nullptr;
+
+// Standard error while the display is being opened goes to a file in memory: the X library
+// writes an X server's reason for a refusal there itself, and the one line comes instead.
+int RealErrors = -1;
+int Caught = -1;
+
+std::string Prefix; // "<Title>: no display could be opened: "
+
+std::string DisplayName()
+{
+    const char* Name = std::getenv("DISPLAY");
+    return Name ? Name : "";
+}
+
+std::string Quoted(const std::string& Text)
+{
+    return "\"" + Text + "\"";
+}
+
+void WriteAll(int Fd, const std::string& Text)
+{
+    for (size_t Done = 0; Done < Text.size();) {
+        ssize_t Wrote = write(Fd, Text.data() + Done, Text.size() - Done);
+        if (Wrote <= 0)
+            return;
+        Done += size_t(Wrote);
+    }
+}
+
+[[noreturn]] void Say(const std::string& Why)
+{
+    WriteAll(RealErrors >= 0 ? RealErrors : STDERR_FILENO, Prefix + Why + "\n");
+    std::_Exit(1);
+}
+
+std::string CaughtText()
+{
+    std::string Text;
+    if (Caught < 0)
+        return Text;
+    char Buffer[4096];
+    for (off_t At = 0;;) {
+        ssize_t Got = pread(Caught, Buffer, sizeof Buffer, At);
+        if (Got <= 0)
+            break;
+        Text.append(Buffer, size_t(Got));
+        At += Got;
+    }
+    return Text;
+}
+
+std::string FirstLine(const std::string& Text)
+{
+    size_t Start = Text.find_first_not_of(" \t\r\n");
+    if (Start == std::string::npos)
+        return "";
+    size_t End = Text.find_first_of("\r\n", Start);
+    return Text.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+}
+
+// Why the X display cannot be opened, seen by a connection of the program's own.
+std::string WhyNoX()
+{
+    std::string Name = DisplayName();
+    if (Name.empty())
+        return "DISPLAY is not set";
+    size_t Before = CaughtText().size();
+    xcb_connection_t* Connection = xcb_connect(Name.c_str(), nullptr);
+    int Error = xcb_connection_has_error(Connection);
+    xcb_disconnect(Connection);
+    // A server that refuses the connection gives its reason, which the X library writes out.
+    std::string Reason = FirstLine(CaughtText().substr(Before));
+    switch (Error) {
+    case 0: return Quoted(Name) + " could not be opened";
+    case XCB_CONN_CLOSED_PARSE_ERR: return Quoted(Name) + " is not the name of a display";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        return Quoted(Name) + " names a screen that its X server does not have";
+    default: break;
+    }
+    if (!Reason.empty())
+        return Quoted(Name) + " refused the connection: " + Reason;
+    return "there is no X server at " + Quoted(Name);
+}
+
+// Why no display could be opened, from Qt's last word (Fatal) and what it said before.
+std::string WhyNot(const QString& Fatal)
+{
+    const QString Missing = QStringLiteral("Could not find the Qt platform plugin \"");
+    for (const THeldMessage& Held : HeldMessages) {
+        qsizetype At = Held.Text.indexOf(Missing);
+        if (At < 0)
+            continue;
+        At += Missing.size();
+        QString Plugin = Held.Text.mid(At, Held.Text.indexOf(u'"', At) - At);
+        std::string Why = "there is no platform plugin " + Quoted(Plugin.toStdString());
+        const QString Available = QStringLiteral("Available platform plugins are: ");
+        qsizetype List = Fatal.indexOf(Available);
+        if (List >= 0) {
+            QString Names = Fatal.mid(List + Available.size()).trimmed();
+            if (Names.endsWith(u'.'))
+                Names.chop(1);
+            Why += " (there are: " + Names.toStdString() + ")";
+        }
+        return Why;
+    }
+    return WhyNoX();
+}
+
+void Hold(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
+{
+    if (Type == QtFatalMsg)
+        Say(WhyNot(Text));
+    HeldMessages.push_back({Type, Context.category, Text});
+}
+
+// Qt's X platform reads the server's replies while it sets its screens up, and a reply that
+// does not come because the server ended meanwhile is a crash there (SIGSEGV). Such a crash
+// is the display going away when its socket stops taking connections within a second (a
+// server that ends closes its clients' connections first); any other is a crash, and stays
+// one.
+sockaddr_un LocalSocket = {};
+bool HaveLocalSocket = false;
+std::string GoneLine;
+
+void FindLocalSocket()
+{
+    std::string Name = DisplayName();
+    size_t Colon = Name.find(':');
+    if (Colon == std::string::npos || (Colon != 0 && Name.compare(0, Colon, "unix") != 0))
+        return;
+    std::string Number = Name.substr(Colon + 1, Name.find('.', Colon) - Colon - 1);
+    if (Number.empty() || Number.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    std::string Path = "/tmp/.X11-unix/X" + Number;
+    LocalSocket.sun_family = AF_UNIX;
+    Path.copy(LocalSocket.sun_path, sizeof LocalSocket.sun_path - 1);
+    HaveLocalSocket = true;
+}
+
+bool LocalSocketTakesConnections()
+{
+    int Socket = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (Socket < 0)
+        return true; // nothing is known
+    bool Taken =
+        connect(Socket, reinterpret_cast<const sockaddr*>(&LocalSocket), sizeof LocalSocket) == 0;
+    close(Socket);
+    return Taken;
+}
+
+void OnCrash(int Signal)
+{
+    for (int Try = 0; HaveLocalSocket && Try < 20; ++Try) {
+        if (!LocalSocketTakesConnections()) {
+            WriteAll(RealErrors >= 0 ? RealErrors : STDERR_FILENO, GoneLine);
+            _exit(1);
+        }
+        timespec Pause = {0, 50'000'000};
+        nanosleep(&Pause, nullptr);
+    }
+    signal(Signal, SIG_DFL); // the same fault again, now as the crash it is
+}
+
+// Ends the process when the display neither lets Qt's connection through nor answers one of
+// the program's own: it accepted the connection and says nothing.
+class TWatch
+{
+public:
+    TWatch() : FThread([this] { Watch(); }) {}
+    ~TWatch()
+    {
+        {
+            std::lock_guard<std::mutex> Guard(FLock);
+            FOpened = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+    TWatch(const TWatch&) = delete;
+    TWatch& operator=(const TWatch&) = delete;
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FOpened = false;
+    std::thread FThread;
+
+    void Watch()
+    {
+        std::unique_lock<std::mutex> Guard(FLock);
+        if (FChanged.wait_for(Guard, Patience, [this] { return FOpened; }))
+            return;
+        // The probe may wait for ever: it is left to itself, and what it finds is shared.
+        struct TProbe
+        {
+            std::mutex Lock;
+            std::condition_variable Done;
+            bool Answered = false;
+        };
+        auto Probe = std::make_shared<TProbe>();
+        std::thread([Probe, Name = DisplayName()] {
+            xcb_disconnect(xcb_connect(Name.c_str(), nullptr));
+            std::lock_guard<std::mutex> Done(Probe->Lock);
+            Probe->Answered = true;
+            Probe->Done.notify_all();
+        }).detach();
+        Guard.unlock();
+        std::unique_lock<std::mutex> Waiting(Probe->Lock);
+        if (Probe->Done.wait_for(Waiting, ProbePatience, [&] { return Probe->Answered; }))
+            return; // it answers: Qt is slow, not the display silent
+        Guard.lock();
+        if (!FOpened)
+            Say(Quoted(DisplayName()) + " does not answer");
+    }
+};
+
+} // namespace
+
+QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const String& Title)
+{
+    Prefix = ToUtf8(Title);
+    if (!Prefix.empty())
+        Prefix += ": ";
+    Prefix += "no display could be opened: ";
+    FindLocalSocket();
+    GoneLine = Prefix + Quoted(DisplayName()) + " went away\n";
+
+    // A display that goes away while the program writes to it would otherwise end the process
+    // with SIGPIPE: the write fails instead, and the lost connection ends it with exit code 1.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    RealErrors = dup(STDERR_FILENO);
+    Caught = memfd_create("display-errors", MFD_CLOEXEC);
+    if (RealErrors >= 0 && Caught >= 0)
+        dup2(Caught, STDERR_FILENO);
+    LaterHandler = qInstallMessageHandler(Hold);
+    struct sigaction Crash = {}, EarlierSegv = {}, EarlierBus = {};
+    Crash.sa_handler = OnCrash;
+    sigaction(SIGSEGV, &Crash, &EarlierSegv);
+    sigaction(SIGBUS, &Crash, &EarlierBus);
+
+    QApplication* Made = nullptr;
+    std::exception_ptr Failure; // passed on once standard error and the handlers are back
+    try {
+        TWatch Watch;
+        Made = Make();
+    } catch (...) {
+        Failure = std::current_exception();
+    }
+
+    sigaction(SIGSEGV, &EarlierSegv, nullptr);
+    sigaction(SIGBUS, &EarlierBus, nullptr);
+    qInstallMessageHandler(LaterHandler);
+    if (RealErrors >= 0) {
+        std::string Said = CaughtText();
+        dup2(RealErrors, STDERR_FILENO);
+        close(RealErrors);
+        RealErrors = -1;
+        WriteAll(STDERR_FILENO, Said);
+    }
+    if (Caught >= 0)
+        close(Caught);
+    Caught = -1;
+    for (const THeldMessage& Held : HeldMessages) {
+        QMessageLogContext Context(nullptr, 0, nullptr, Held.Category.constData());
+        if (LaterHandler)
+            LaterHandler(Held.Type, Context, Held.Text);
+    }
+    HeldMessages.clear();
+    if (Failure)
+        std::rethrow_exception(Failure);
+    return Made;
+}

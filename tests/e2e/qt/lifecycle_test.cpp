@@ -1,0 +1,657 @@
+// The program's life on a desktop from its start to its end, as the desktop around it makes it:
+// a session manager of the tests' own (libSM) that saves the session and tells the program to
+// die, presses that arrive after the step asked to end, the X server ended at random moments
+// during start-up, a display that accepts the connection and never answers, and displays that
+// refuse it for a reason of their own. The program is the unchanged Setup.cpp around a marker of
+// its own; what it did is read from outside: the X server's windows, the marker's folder as a
+// file watcher (inotify) saw it change, exit status, signals and core files.
+#include "tempdir.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path Program = LIFE_PROGRAM;
+const fs::path Marker = LIFE_MARKER_PATH;
+const fs::path Folder = Marker.parent_path();
+const fs::path SessionManager = LIFE_SESSION_MANAGER;
+
+const std::string MainTitle = "Quarbo TEST";
+
+// A private X server: Xvfb picks a free display and tells it through a pipe.
+class TXvfb
+{
+public:
+    explicit TXvfb(const std::vector<std::string>& Extra = {})
+    {
+        int Pipe[2];
+        if (pipe(Pipe) != 0)
+            return;
+        std::string Fd = std::to_string(Pipe[1]);
+        // -noreset: without it the server starts afresh whenever its last client leaves, and a
+        // program that connects meanwhile is refused.
+        std::vector<std::string> Words = {"Xvfb",     "-displayfd", Fd,  "-nolisten",  "tcp",
+                                          "-noreset", "-screen",    "0", "1024x768x24"};
+        Words.insert(Words.end(), Extra.begin(), Extra.end());
+        std::vector<char*> Argv;
+        Argv.reserve(Words.size() + 1);
+        for (std::string& Word : Words)
+            Argv.push_back(Word.data());
+        Argv.push_back(nullptr);
+        FPid = fork();
+        if (FPid == 0) {
+            close(Pipe[0]);
+            int Null = open("/dev/null", O_WRONLY);
+            dup2(Null, STDOUT_FILENO);
+            dup2(Null, STDERR_FILENO);
+            execvp("Xvfb", Argv.data());
+            _exit(127);
+        }
+        close(Pipe[1]);
+        std::string Number;
+        char C;
+        while (read(Pipe[0], &C, 1) == 1 && C != '\n')
+            Number += C;
+        close(Pipe[0]);
+        if (!Number.empty())
+            FDisplay = ":" + Number;
+    }
+    ~TXvfb() { Stop(); }
+    TXvfb(const TXvfb&) = delete;
+    TXvfb& operator=(const TXvfb&) = delete;
+
+    const std::string& Display() const { return FDisplay; }
+
+    void Stop(int Signal = SIGTERM)
+    {
+        if (FPid <= 0)
+            return;
+        kill(FPid, Signal);
+        waitpid(FPid, nullptr, 0);
+        FPid = -1;
+    }
+
+private:
+    pid_t FPid = -1;
+    std::string FDisplay;
+};
+
+// What xdotool writes, run against Display.
+std::string Xdotool(const std::string& Display, const QStringList& Arguments)
+{
+    QProcess Tool;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert("DISPLAY", QString::fromStdString(Display));
+    Tool.setProcessEnvironment(Environment);
+    Tool.start("xdotool", Arguments);
+    Tool.waitForFinished(30000);
+    return Tool.readAllStandardOutput().toStdString();
+}
+
+struct TWindow
+{
+    std::string Id, Title;
+};
+
+// The visible top-level windows of the process Pid, with their titles as the X server holds them.
+std::vector<TWindow> WindowsOf(const std::string& Display, qint64 Pid)
+{
+    std::vector<TWindow> Found;
+    std::string Ids = Xdotool(Display, {"search", "--onlyvisible", "--pid", QString::number(Pid)});
+    size_t Start = 0;
+    while (Start < Ids.size()) {
+        size_t End = Ids.find('\n', Start);
+        if (End == std::string::npos)
+            End = Ids.size();
+        std::string Id = Ids.substr(Start, End - Start);
+        Start = End + 1;
+        if (Id.empty())
+            continue;
+        std::string Title = Xdotool(Display, {"getwindowname", QString::fromStdString(Id)});
+        if (!Title.empty() && Title.back() == '\n')
+            Title.pop_back();
+        Found.push_back({Id, Title});
+    }
+    return Found;
+}
+
+// The first visible window of the process Pid whose title Match takes, waited for.
+template <class F>
+TWindow WaitForWindow(const std::string& Display, qint64 Pid, F&& Match,
+                      std::chrono::milliseconds Limit = 20s)
+{
+    auto Until = std::chrono::steady_clock::now() + Limit;
+    while (std::chrono::steady_clock::now() < Until) {
+        for (const TWindow& Window : WindowsOf(Display, Pid))
+            if (Match(Window))
+                return Window;
+        std::this_thread::sleep_for(50ms);
+    }
+    return {};
+}
+
+// The program, started with its marker folder as the test left it, in an environment of the
+// test's making: no desktop of the machine's, only what Environment names.
+class TRunning
+{
+public:
+    TRunning(const fs::path& WorkingFolder, const fs::path& Home,
+             const std::vector<std::pair<QString, QString>>& Environment)
+    {
+        QProcessEnvironment Own = QProcessEnvironment::systemEnvironment();
+        for (const char* Name : {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY",
+                                 "SESSION_MANAGER", "DISPLAY", "XAUTHORITY"})
+            Own.remove(Name);
+        Own.insert("HOME", QString::fromStdString(Home.string()));
+        for (const auto& [Name, Value] : Environment)
+            Own.insert(Name, Value);
+        FProcess.setProcessEnvironment(Own);
+        FProcess.setWorkingDirectory(QString::fromStdString(WorkingFolder.string()));
+        // A crash would leave its core file in the working folder.
+        FProcess.setChildProcessModifier([] {
+            rlimit Limit;
+            getrlimit(RLIMIT_CORE, &Limit);
+            Limit.rlim_cur = Limit.rlim_max;
+            setrlimit(RLIMIT_CORE, &Limit);
+        });
+        FProcess.start(QString::fromStdString(Program.string()), {});
+        FProcess.waitForStarted(10000);
+    }
+    ~TRunning()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+    qint64 Pid() const { return FProcess.processId(); }
+    bool Finish(int Milliseconds = 30000) { return FProcess.waitForFinished(Milliseconds); }
+    bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+    bool Crashed() const { return FProcess.exitStatus() == QProcess::CrashExit; }
+    int ExitCode() const { return FProcess.exitCode(); }
+    std::string Errors() { return FProcess.readAllStandardError().toStdString(); }
+
+private:
+    QProcess FProcess;
+};
+
+// How the marker's folder changed while it was watched, as the kernel reports it: the marker
+// created, deleted, in the order it happened.
+class TMarkerWatch
+{
+public:
+    TMarkerWatch()
+    {
+        FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (FFd >= 0)
+            FWatch = inotify_add_watch(FFd, Folder.c_str(), IN_CREATE | IN_DELETE);
+    }
+    ~TMarkerWatch()
+    {
+        if (FFd >= 0)
+            close(FFd);
+    }
+    TMarkerWatch(const TMarkerWatch&) = delete;
+    TMarkerWatch& operator=(const TMarkerWatch&) = delete;
+
+    bool Watching() const { return FWatch >= 0; }
+
+    // "+" for each creation of the marker, "-" for each deletion, so far.
+    std::string Changes()
+    {
+        alignas(inotify_event) char Buffer[4096];
+        for (;;) {
+            ssize_t Got = read(FFd, Buffer, sizeof Buffer);
+            if (Got <= 0)
+                break;
+            for (char* At = Buffer; At < Buffer + Got;) {
+                auto* Event = reinterpret_cast<inotify_event*>(At);
+                if (Event->len && Marker.filename() == Event->name)
+                    FChanges += Event->mask & IN_CREATE ? '+' : '-';
+                At += sizeof(inotify_event) + Event->len;
+            }
+        }
+        return FChanges;
+    }
+
+private:
+    int FFd = -1, FWatch = -1;
+    std::string FChanges;
+};
+
+class QtLife : public ::testing::Test
+{
+protected:
+    TTempDir Work; // the program's working folder, where a core file would go
+    TTempDir Home;
+
+    void SetUp() override
+    {
+        Clean();
+        fs::create_directories(Folder.parent_path());
+        // Qt's per-user files go to the home folder, also as root.
+        fs::permissions(Home.Path(), fs::perms::all);
+    }
+    void TearDown() override { Clean(); }
+
+    static void Clean()
+    {
+        std::error_code Ignored;
+        fs::remove_all(Folder, Ignored);
+    }
+
+    std::unique_ptr<TRunning> Start(const std::string& Display,
+                                    std::vector<std::pair<QString, QString>> Environment = {})
+    {
+        Environment.emplace_back("DISPLAY", QString::fromStdString(Display));
+        return std::make_unique<TRunning>(Work.Path(), Home.Path(), Environment);
+    }
+
+    std::vector<std::string> CoreFiles() const
+    {
+        std::vector<std::string> Found;
+        for (const auto& Entry : fs::directory_iterator(Work.Path()))
+            if (Entry.path().filename().string().rfind("core", 0) == 0)
+                Found.push_back(Entry.path().filename().string());
+        return Found;
+    }
+};
+
+// A box: any visible window but the main one.
+TWindow WaitForBox(const std::string& Display, const TRunning& Running,
+                   std::chrono::milliseconds Limit = 20s)
+{
+    return WaitForWindow(
+        Display, Running.Pid(), [](const TWindow& W) { return W.Title != MainTitle; }, Limit);
+}
+
+TWindow WaitForMain(const std::string& Display, const TRunning& Running)
+{
+    return WaitForWindow(Display, Running.Pid(),
+                         [](const TWindow& W) { return W.Title == MainTitle; });
+}
+
+// After a failed start, with the folder then made, a burst of Enter keys on the main window: the
+// first presses Setup, which creates the marker, says so and asks the application to end. Each
+// further key, whether it closes the box or reaches the window after it, must not run the step
+// again: the marker is created once and never deleted. The keys come addressed to the window
+// (as automation and remote-input tools send them) or through XTest, as from a keyboard.
+TEST_F(QtLife, KeysThatComeAfterTheStepAskedToEndRunNothing)
+{
+    for (bool Addressed : {true, false}) {
+        for (int Round = 0; Round < 4; ++Round) {
+            SCOPED_TRACE(std::string(Addressed ? "keys sent to the window" : "XTest keys") +
+                         ", round " + std::to_string(Round));
+            TXvfb X;
+            ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start";
+            Clean();
+            auto Running = Start(X.Display());
+            TWindow Error = WaitForBox(X.Display(), *Running);
+            ASSERT_FALSE(Error.Id.empty()) << "no error box";
+            Xdotool(X.Display(), {"windowfocus", "--sync", QString::fromStdString(Error.Id)});
+            Xdotool(X.Display(), {"key", "Return"});
+            TWindow Main = WaitForMain(X.Display(), *Running);
+            ASSERT_FALSE(Main.Id.empty()) << "no main window after the error box";
+            fs::create_directory(Folder);
+            TMarkerWatch Watch;
+            ASSERT_TRUE(Watch.Watching());
+            Xdotool(X.Display(), {"windowfocus", "--sync", QString::fromStdString(Main.Id)});
+            QStringList Keys = {"key"};
+            if (Addressed)
+                Keys << "--window" << QString::fromStdString(Main.Id);
+            Keys << "--repeat"
+                 << "30"
+                 << "--delay"
+                 << "1"
+                 << "Return";
+            Xdotool(X.Display(), Keys);
+            // Whatever box the keys left up is answered, until the program ends.
+            for (int Box = 0; Box < 40 && !Running->Finish(300); ++Box) {
+                TWindow Up = WaitForBox(X.Display(), *Running, 2s);
+                if (Up.Id.empty())
+                    continue;
+                Xdotool(X.Display(), {"windowfocus", "--sync", QString::fromStdString(Up.Id)});
+                Xdotool(X.Display(), {"key", "Return"});
+            }
+            ASSERT_FALSE(Running->Running()) << "the program stayed";
+            EXPECT_EQ(Watch.Changes(), "+") << "the marker created once, never deleted";
+            EXPECT_TRUE(fs::exists(Marker));
+            EXPECT_EQ(Running->ExitCode(), 0) << Running->Errors();
+        }
+    }
+}
+
+// The X server ends at some moment of the program's start-up: before it connected, while it
+// builds its first box, while the box comes up, while the main window is made. Whenever it is,
+// the program ends with exit code 1, of itself, with no signal and no core file.
+TEST_F(QtLife, TheXServerEndingDuringStartUpEndsItWith1AndNoCrash)
+{
+    constexpr int Runs = 40;
+    for (int Run = 0; Run < Runs; ++Run) {
+        auto Delay = std::chrono::microseconds(Run * 150'000 / Runs); // 0 to 150 ms
+        bool Folder = Run % 2 == 0; // the completion box, else the error box and the window
+        int Signal = Run % 4 < 2 ? SIGTERM : SIGKILL;
+        SCOPED_TRACE("run " + std::to_string(Run) + ": after " + std::to_string(Delay.count()) +
+                     " us, " + (Folder ? "with" : "without") + " the folder, " + strsignal(Signal));
+        Clean();
+        if (Folder)
+            fs::create_directory(::Folder);
+        for (const auto& Entry : fs::directory_iterator(Work.Path()))
+            fs::remove_all(Entry.path());
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start";
+        auto Running = Start(X.Display());
+        std::this_thread::sleep_for(Delay);
+        X.Stop(Signal);
+        ASSERT_TRUE(Running->Finish()) << "the program stayed";
+        std::string Errors = Running->Errors();
+        EXPECT_FALSE(Running->Crashed()) << Errors;
+        EXPECT_EQ(Running->ExitCode(), 1) << Errors;
+        EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
+    }
+}
+
+// A display number that no server and no socket uses.
+int FreeDisplayNumber()
+{
+    int Free = 4711;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(Free)) ||
+           fs::exists("/tmp/.X" + std::to_string(Free) + "-lock"))
+        ++Free;
+    return Free;
+}
+
+// A display that takes the connection and never says a word: a socket of the test's own, which
+// listens and never reads (the system completes the connection all the same).
+class TSilentDisplay
+{
+public:
+    // At /tmp/.X11-unix/X<Number>, or over TCP at 127.0.0.1, port 6000 + Number.
+    TSilentDisplay(int Number, bool Tcp)
+    {
+        FSocket = socket(Tcp ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (FSocket < 0)
+            return;
+        bool Bound;
+        if (Tcp) {
+            sockaddr_in Address = {};
+            Address.sin_family = AF_INET;
+            Address.sin_port = htons(uint16_t(6000 + Number));
+            Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            Bound = bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+            FName = "127.0.0.1:" + std::to_string(Number);
+        } else {
+            fs::create_directories("/tmp/.X11-unix");
+            FPath = "/tmp/.X11-unix/X" + std::to_string(Number);
+            sockaddr_un Address = {};
+            Address.sun_family = AF_UNIX;
+            FPath.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
+            Bound = bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+            FName = ":" + std::to_string(Number);
+        }
+        if (!Bound || listen(FSocket, 16) != 0)
+            FName.clear();
+    }
+    ~TSilentDisplay()
+    {
+        if (FSocket >= 0)
+            close(FSocket);
+        if (!FPath.empty())
+            fs::remove(FPath);
+    }
+    TSilentDisplay(const TSilentDisplay&) = delete;
+    TSilentDisplay& operator=(const TSilentDisplay&) = delete;
+
+    const std::string& Name() const { return FName; } // empty when it could not be made
+
+private:
+    int FSocket = -1;
+    fs::path FPath;
+    std::string FName;
+};
+
+// What a run that could open no display must show: it ends by itself with exit code 1, no
+// signal and no core, having said one line on standard error, and it never looked at the
+// marker's folder.
+void ExpectNoDisplay(TRunning& Running, const std::vector<std::string>& Said,
+                     const std::string& NotSaid)
+{
+    ASSERT_TRUE(Running.Finish(30000)) << "still running after 30 s";
+    std::string Errors = Running.Errors();
+    EXPECT_FALSE(Running.Crashed()) << Errors;
+    EXPECT_EQ(Running.ExitCode(), 1) << Errors;
+    ASSERT_FALSE(Errors.empty());
+    EXPECT_EQ(Errors.find('\n'), Errors.size() - 1) << "one line: " << Errors;
+    EXPECT_EQ(Errors.rfind("Setup: no display could be opened: ", 0), 0u) << Errors;
+    for (const std::string& Text : Said)
+        EXPECT_NE(Errors.find(Text), std::string::npos)
+            << "does not say " << Text << ": " << Errors;
+    if (!NotSaid.empty()) {
+        EXPECT_EQ(Errors.find(NotSaid), std::string::npos) << Errors;
+    }
+    EXPECT_TRUE(fs::is_empty(Folder)) << "the marker was touched";
+}
+
+TEST_F(QtLife, ADisplayThatNeverAnswersIsOneLineAfterAFewSeconds)
+{
+    for (bool Tcp : {false, true}) {
+        SCOPED_TRACE(Tcp ? "over TCP" : "on a local socket");
+        TSilentDisplay Silent(FreeDisplayNumber(), Tcp);
+        ASSERT_FALSE(Silent.Name().empty()) << "no listening socket: " << strerror(errno);
+        Clean();
+        fs::create_directory(Folder);
+        auto Running = Start(Silent.Name());
+        ExpectNoDisplay(*Running, {"\"" + Silent.Name() + "\" does not answer"}, "");
+    }
+}
+
+// The platform plugins Qt has here, by the names they are asked for with: the files of its
+// platforms folder, libq<name>.so.
+std::vector<std::string> PlatformPlugins()
+{
+    std::vector<std::string> Names;
+    for (const char* Folder : {"/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms",
+                               "/usr/lib/aarch64-linux-gnu/qt6/plugins/platforms"}) {
+        std::error_code Missing;
+        for (const auto& Entry : fs::directory_iterator(Folder, Missing)) {
+            std::string File = Entry.path().filename().string();
+            if (File.rfind("libq", 0) == 0 && File.size() > 7 &&
+                File.compare(File.size() - 3, 3, ".so") == 0)
+                Names.push_back(File.substr(4, File.size() - 7));
+        }
+    }
+    return Names;
+}
+
+// A working display, but no platform plugin of the name asked for; an X server that refuses the
+// connection (it wants a cookie the program does not have); no X server at all. Each time the
+// line names the real cause.
+TEST_F(QtLife, TheLineNamesTheRealCause)
+{
+    std::vector<std::string> Plugins = PlatformPlugins();
+    ASSERT_NE(std::find(Plugins.begin(), Plugins.end(), "xcb"), Plugins.end());
+    for (const char* Platform : {"wayland", "xbc"}) {
+        SCOPED_TRACE(Platform);
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        fs::create_directory(Folder);
+        auto Running = Start(X.Display(), {{"QT_QPA_PLATFORM", Platform}});
+        std::vector<std::string> Said = {"no platform plugin \"" + std::string(Platform) + "\""};
+        Said.insert(Said.end(), Plugins.begin(), Plugins.end());
+        ExpectNoDisplay(*Running, Said, "does not answer");
+    }
+    {
+        SCOPED_TRACE("authorisation refused");
+        TTempDir Keys;
+        fs::path Cookies = Keys.Path() / "server.auth";
+        QProcess Xauth;
+        Xauth.start("xauth", {"-f", QString::fromStdString(Cookies.string()), "add", ":0", ".",
+                              "00112233445566778899aabbccddeeff"});
+        ASSERT_TRUE(Xauth.waitForFinished(10000));
+        ASSERT_TRUE(fs::file_size(Cookies) > 0);
+        TXvfb X({"-auth", Cookies.string()});
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        fs::create_directory(Folder);
+        auto Running = Start(X.Display(), {{"XAUTHORITY", "/dev/null"}});
+        ExpectNoDisplay(*Running,
+                        {"\"" + X.Display() + "\" refused the connection", "Authorization"},
+                        "does not answer");
+    }
+    {
+        SCOPED_TRACE("no X server");
+        std::string Nowhere = ":" + std::to_string(FreeDisplayNumber());
+        Clean();
+        fs::create_directory(Folder);
+        auto Running = Start(Nowhere);
+        ExpectNoDisplay(*Running, {"there is no X server at \"" + Nowhere + "\""},
+                        "does not answer");
+    }
+}
+
+// The tests' session manager, running; its reports read line by line.
+class TSession
+{
+public:
+    TSession()
+    {
+        FProcess.start(QString::fromStdString(SessionManager.string()), {});
+        FProcess.waitForStarted(10000);
+        std::string First = Next("SESSION_MANAGER=");
+        if (!First.empty())
+            FWhere = First.substr(std::string("SESSION_MANAGER=").size());
+    }
+    ~TSession()
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(5000))
+            FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    // What SESSION_MANAGER says to its clients; empty when the manager did not start.
+    const std::string& Where() const { return FWhere; }
+
+    void Order(const char* What)
+    {
+        FProcess.write((std::string(What) + "\n").c_str());
+        FProcess.waitForBytesWritten(5000);
+    }
+
+    // The next report that begins with Start, the others before it kept; empty when none
+    // comes within Limit.
+    std::string Next(const std::string& Start, std::chrono::milliseconds Limit = 10s)
+    {
+        auto Until = std::chrono::steady_clock::now() + Limit;
+        for (;;) {
+            while (FProcess.canReadLine()) {
+                std::string Line = FProcess.readLine().toStdString();
+                if (!Line.empty() && Line.back() == '\n')
+                    Line.pop_back();
+                FSaid.push_back(Line);
+                if (Line.rfind(Start, 0) == 0)
+                    return Line;
+            }
+            auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                Until - std::chrono::steady_clock::now());
+            if (Left.count() <= 0 || !FProcess.waitForReadyRead(int(Left.count())))
+                return "";
+        }
+    }
+
+    // Every report so far, one a line.
+    std::string Said() const
+    {
+        std::string All;
+        for (const std::string& Line : FSaid)
+            All += Line + "\n";
+        return All;
+    }
+
+private:
+    QProcess FProcess;
+    std::string FWhere;
+    std::vector<std::string> FSaid;
+};
+
+// A session manager's client: while the program is up (a box after the step, the error box, the
+// window left by a failure) the user logs out. The manager asks it to save its state: it says it
+// must never be started again (RestartStyleHint RestartNever, 3, in the session management
+// protocol), so that a desktop that restores sessions does not run the step at the next login;
+// it stays up until told. The manager then tells it to die: it ends there, with exit code 1,
+// and leaves the marker as the step left it.
+TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
+{
+    enum TWhile { CompletionBox, ErrorBox, MainWindow };
+    for (TWhile While : {CompletionBox, ErrorBox, MainWindow}) {
+        SCOPED_TRACE(While == CompletionBox ? "completion box"
+                     : While == ErrorBox    ? "error box"
+                                            : "main window after a failure");
+        TSession Session;
+        ASSERT_FALSE(Session.Where().empty()) << "the session manager did not start";
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        if (While == CompletionBox)
+            fs::create_directory(Folder);
+        auto Running =
+            Start(X.Display(), {{"SESSION_MANAGER", QString::fromStdString(Session.Where())}});
+        ASSERT_FALSE(Session.Next("registered").empty()) << "the program did not join the session";
+        TWindow Box = WaitForBox(X.Display(), *Running);
+        ASSERT_FALSE(Box.Id.empty()) << "no box came up";
+        if (While == MainWindow) {
+            Xdotool(X.Display(), {"windowfocus", "--sync", QString::fromStdString(Box.Id)});
+            Xdotool(X.Display(), {"key", "Return"});
+            ASSERT_FALSE(WaitForMain(X.Display(), *Running).Id.empty());
+        }
+
+        Session.Order("save");
+        ASSERT_FALSE(Session.Next("saved").empty()) << Session.Said();
+        std::string Said = Session.Said();
+        EXPECT_NE(Said.find("\nproperty RestartStyleHint 3\n"), std::string::npos) << Said;
+        EXPECT_NE(Said.find("\nsaved 1\n"), std::string::npos) << Said;
+        EXPECT_FALSE(Running->Finish(500)) << "a saved session is not yet its end";
+
+        Session.Order("die");
+        ASSERT_TRUE(Running->Finish(10000)) << "the program stayed after the session's end";
+        std::string Errors = Running->Errors();
+        EXPECT_FALSE(Running->Crashed()) << Errors;
+        EXPECT_EQ(Running->ExitCode(), 1) << Errors;
+        EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(Marker), While == CompletionBox) << "the marker as the step left it";
+    }
+}
+
+} // namespace

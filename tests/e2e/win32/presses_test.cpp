@@ -1,0 +1,91 @@
+// Setup.exe after a failed start, its folder then made, given many presses of Enter at once: the
+// first runs the step, which asks the application to end. Each one after it, whether it reaches
+// the window while the completion box is up or after the box was answered, must not run the step
+// again: one completion box, the marker created once, the end with exit code 0.
+#include "driver.h"
+#include "prefix.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+class Presses : public ::testing::Test
+{
+protected:
+    void SetUp() override { RemoveTree(Folder); }
+    void TearDown() override { RemoveTree(Folder); }
+};
+
+// The window's focused button, which Enter presses.
+HWND FocusedButtonOf(HWND Window)
+{
+    for (const TChild& Child : ChildrenOf(Window, L"Button"))
+        if (Child.Text == L"Setup")
+            return Child.Handle;
+    return nullptr;
+}
+
+// Posts Enter, pressed and released, to a button 1 ms apart, until told to stop or 400 were sent.
+struct TKeys
+{
+    HWND Button;
+    std::atomic<bool> Stop = false;
+
+    static DWORD WINAPI Send(void* Parameter)
+    {
+        auto& Keys = *static_cast<TKeys*>(Parameter);
+        for (int Key = 0; Key < 400 && !Keys.Stop && IsWindow(Keys.Button); ++Key) {
+            PostMessageW(Keys.Button, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            PostMessageW(Keys.Button, WM_KEYUP, VK_RETURN, 0xC01C0001);
+            Sleep(1);
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+// The keys come through the window's queue (posted, as automation tools and remote input send
+// them), 1 ms apart, until the program has ended or 400 were sent.
+TEST_F(Presses, KeysQueuedAfterTheStepAskedToEndRunNothing)
+{
+    for (int Round = 0; Round < 3; ++Round) {
+        SCOPED_TRACE("round " + std::to_string(Round));
+        RemoveTree(Folder);
+        TProgram Program(SetupExe());
+        ASSERT_TRUE(Program.Started());
+        HWND Error = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
+        ASSERT_NE(Error, nullptr);
+        ASSERT_TRUE(PressButton(Error, L"OK"));
+        HWND Window = Program.WaitForWindow(MainWindow);
+        ASSERT_NE(Window, nullptr);
+        ASSERT_TRUE(Program.WaitUntilGone(Error));
+        HWND Button = FocusedButtonOf(Window);
+        ASSERT_NE(Button, nullptr);
+        ASSERT_TRUE(MakeMarkerFolder(false));
+
+        TKeys Keys{Button};
+        HANDLE Sender = CreateThread(nullptr, 0, TKeys::Send, &Keys, 0, nullptr);
+        ASSERT_NE(Sender, nullptr);
+        // Every completion box that comes is answered, until the program ends.
+        int Boxes = 0;
+        long ExitCode = -1;
+        for (int Wait = 0; Wait < 20 && ExitCode < 0; ++Wait) {
+            HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }, 1000);
+            if (Box && PressButton(Box, L"OK")) {
+                ++Boxes;
+                Program.WaitUntilGone(Box);
+            }
+            if (!Program.Running())
+                ExitCode = Program.WaitForExit();
+        }
+        Keys.Stop = true;
+        WaitForSingleObject(Sender, INFINITE);
+        CloseHandle(Sender);
+        EXPECT_EQ(Boxes, 1) << "the step ran once";
+        EXPECT_EQ(ExitCode, 0);
+        EXPECT_TRUE(Exists(Marker)) << "created once, never deleted";
+    }
+}
