@@ -4,6 +4,7 @@
 // again: one completion box, the marker created once, the end with exit code 0.
 #include "driver.h"
 #include "prefix.h"
+#include "win32/boxreader.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST_F(Presses, KeysQueuedAfterTheStepAskedToEndRunNothing)
         ASSERT_TRUE(Program.Started());
         HWND Error = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
         ASSERT_NE(Error, nullptr);
-        ASSERT_TRUE(PressButton(Error, L"OK"));
+        ASSERT_TRUE(PressOk(Error));
         HWND Window = Program.WaitForWindow(MainWindow);
         ASSERT_NE(Window, nullptr);
         ASSERT_TRUE(Program.WaitUntilGone(Error));
@@ -74,7 +75,7 @@ TEST_F(Presses, KeysQueuedAfterTheStepAskedToEndRunNothing)
         long ExitCode = -1;
         for (int Wait = 0; Wait < 20 && ExitCode < 0; ++Wait) {
             HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }, 1000);
-            if (Box && PressButton(Box, L"OK")) {
+            if (Box && PressOk(Box)) {
                 ++Boxes;
                 Program.WaitUntilGone(Box);
             }
