@@ -1,6 +1,6 @@
 #include "stdctrls.h"
 
-#include "forms.h"
+#include "forms.h" // a click hands the button's ModalResult to its form
 
 TButton::TButton(TComponent* AOwner) : TControl(AOwner) {}
 

@@ -1,6 +1,6 @@
 #include "../stdctrls.h"
 
-#include "../forms.h"
+#include "../forms.h" // the button is made in its form's window
 #include "qtapi.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "../design.h"
 
-#include "winapi.h"
+#include "native.h"
 
 std::string LoadDesignResource(const std::string& ResourceName)
 {

@@ -6,15 +6,17 @@
 //   the taskbar button owned by the main form when MainFormOnTaskBar is set, else by the
 //   application's hidden window, which owns the application's dialogs when no form does;
 // - per-monitor resolution: the design's sizes and font scaled at creation and on each
-//   WM_DPICHANGED, icons loaded for the resolution (winapi.cpp finds it on every Windows);
-// - two boxes for ShowMessagePos, the task dialog or the framework's own (dialogs.cpp), and
+//   WM_DPICHANGED, icons loaded for the resolution (systemfunctions.cpp finds it on every
+//   Windows);
+// - two boxes for ShowMessagePos, the task dialog or the framework's own (showmessage.cpp), and
 //   the system's message box with a stop icon for errors;
-// - the libraries it loads only from the system folder (winapi.cpp).
+// - the libraries it loads only from the system folder (systemfunctions.cpp).
 // What it leaves out: controls other than TButton, the design's Left and Top (the system
 // places the window), Font.Color and TextHeight (read, not used), modal forms.
 #include "../forms.h"
 
-#include "winapi.h"
+#include "formwindow.h"
+#include "systemfunctions.h"
 
 #include <memory>
 
@@ -284,6 +286,20 @@ HWND DialogOwner()
     if (HWND Active = GetActiveWindow())
         return Active;
     return Application->Handle();
+}
+
+void PlaceControl(TControl& Control)
+{
+    HWND Window = Control.Handle();
+    if (!Window || !Control.Parent)
+        return;
+    HWND Form = Control.Parent->Handle();
+    UINT Dpi = FormDpi(Form);
+    int Ppi = Control.Parent->PixelsPerInch;
+    SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
+                 ScaleToDpi(Control.Top, Dpi, Ppi), ScaleToDpi(Control.Width, Dpi, Ppi),
+                 ScaleToDpi(Control.Height, Dpi, Ppi), SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(Window, WM_SETFONT, SendMessageW(Form, WM_GETFONT, 0, 0), TRUE);
 }
 
 void TForm::CreateHandle()

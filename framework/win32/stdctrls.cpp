@@ -1,7 +1,7 @@
 #include "../stdctrls.h"
 
-#include "../forms.h"
-#include "winapi.h"
+#include "../forms.h" // the button is made in its form's window
+#include "formwindow.h"
 
 void TButton::CreateHandle()
 {

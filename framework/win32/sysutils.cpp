@@ -1,6 +1,6 @@
 #include "../sysutils.h"
 
-#include "winapi.h"
+#include "native.h"
 
 namespace {
 

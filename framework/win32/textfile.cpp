@@ -1,6 +1,6 @@
 #include "../textfile.h"
 
-#include "winapi.h"
+#include "native.h"
 
 void RewritText(TextFile& F)
 {

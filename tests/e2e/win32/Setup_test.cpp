@@ -1,11 +1,13 @@
 // Setup.exe as the user meets it: run in this test's own Wine prefix or, from the test kit, on
 // the machine itself; its windows read and its buttons pressed from outside.
 #include "driver.h"
+#include "older.h"
 #include "prefix.h"
 #include "win32/boxes_win32.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -71,12 +73,12 @@ HWND WindowShowing(const TProgram& Program, const std::wstring& Text)
     return nullptr;
 }
 
-// The box the system calls for: the framework's own box under Wine 8, whose common controls
-// report version 5.81 (the side-by-side ones the manifest asks for too), the task dialog on
-// Windows 7 to 11 with the visual style on.
-void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TBoxFacts& Facts)
+// The box the system calls for (ExpectedBox): in a Wine prefix with one image of the common
+// controls (5.81) the program's own box; the task dialog in one with common controls 6 side by
+// side, and on Windows 7 to 11 with the visual style on.
+void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TExpectedBox& Expected)
 {
-    EXPECT_EQ(ClassOf(Box), BoxClassFor(Facts)) << FactsText(Facts);
+    EXPECT_EQ(ClassOf(Box), ClassOfBox(Expected)) << Expected.Why;
     EXPECT_EQ(TitleOf(Box), Title);
     EXPECT_TRUE(ShowsText(Box, Completed)) << Describe(Box);
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
@@ -130,8 +132,8 @@ protected:
         return Copy;
     }
 
-    // The completion box as the only window: the layer's own box, its title, text, one OK, no
-    // icon, centred in the work area. Pressing OK must end the process with 0 and leave no
+    // The completion box as the only window: the box the system calls for, its title, text, one
+    // OK, no icon, centred in the work area. Pressing OK must end the process with 0 and leave no
     // window.
     void ExpectCompletion(TProgram& Program, const std::wstring& Title)
     {
@@ -140,7 +142,7 @@ protected:
         // A second window would show up along with the box.
         std::vector<HWND> Windows = Program.Windows();
         ASSERT_EQ(Windows.size(), 1u) << Describe(Windows);
-        ExpectCompletionBox(Box, Title, FactsOfProgramNamed(Started, Copies));
+        ExpectCompletionBox(Box, Title, ExpectedBox(Started));
         // Shown at start-up, before the window: it belongs to the application's hidden window.
         HWND Owner = GetWindow(Box, GW_OWNER);
         EXPECT_EQ(ClassOf(Owner), L"TApplication");
@@ -211,6 +213,33 @@ TEST_F(SetupE2e, TwoRunsLeaveMarkerAsBefore)
         ExpectCompletion(Start(), L"Setup");
         EXPECT_EQ(Exists(Marker), Present);
     }
+}
+
+// Windows Vista and 7 without the 2011 library-search update: the library-search flags and the
+// later resolution functions missing from the system's libraries (really missing: hidden in
+// their export tables as the program starts). The completion is the box the system calls for
+// all the same: where common controls 6 are there side by side, the task dialog, since the
+// program's manifest sends it to them.
+TEST_F(SetupE2e, CompletesInTheSystemsBoxWithoutTheNewerLoaderFunctions)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "hides functions in the system's libraries as Wine maps them; on Windows "
+                        "itself they are there or not as the system has them";
+    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+    Started = SetupExe();
+    Programs.push_back(std::make_unique<TOlderProgram>(Started, Windows7WithoutTheUpdate()));
+    auto& Program = static_cast<TOlderProgram&>(*Programs.back());
+    ASSERT_TRUE(Program.Started()) << Program.Failures();
+    ASSERT_NE(Program.WaitForWindow(AnyWindow), nullptr) << Program.Failures();
+    EXPECT_EQ(Program.Failures(), "");
+    // Hidden before the program looked for them, at its start; it looks in shcore only where
+    // user32 has no GetDpiForWindow.
+    const std::vector<std::string> Hidden = Program.HiddenSoFar();
+    for (const char* Name : {"KERNEL32.dll!SetDefaultDllDirectories", "USER32.dll!GetDpiForWindow",
+                             "shcore.dll!GetDpiForMonitor"})
+        EXPECT_NE(std::find(Hidden.begin(), Hidden.end(), Name), Hidden.end()) << Name;
+    ExpectCompletion(Program, L"Setup");
+    EXPECT_EQ(SizeOf(Marker), 0);
 }
 
 // A step that fails: its error box, then the window, again on each press of Setup, until the
@@ -446,7 +475,7 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
     ASSERT_TRUE(PressButton(Window, L"Setup"));
     HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
-    ExpectCompletionBox(Box, System.Title, FactsOfProgramNamed(System.FileName, Copies));
+    ExpectCompletionBox(Box, System.Title, ExpectedBox(System.FileName));
     EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
     EXPECT_FALSE(IsWindowEnabled(Window));
     ASSERT_TRUE(PressButton(Box, L"OK"));

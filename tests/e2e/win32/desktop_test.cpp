@@ -114,6 +114,8 @@ TEST_F(DesktopE2e, EnterAndSpacePressTheFocusedButton)
         PressKey(Case.Key, Case.Extended);
         HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }, 10000);
         ASSERT_NE(Box, nullptr) << "the key did not press Setup";
+        const TExpectedBox Expected = ExpectedBox(SetupExe());
+        EXPECT_EQ(ClassOf(Box), ClassOfBox(Expected)) << Expected.Why;
         EXPECT_TRUE(PressButton(Box, L"OK"));
         EXPECT_EQ(Program.WaitForExit(), 0);
         EXPECT_TRUE(Exists(Marker));
@@ -140,6 +142,8 @@ TEST_F(DesktopE2e, EnterPressesSetupAgainAfterAPress)
     PressKey(VK_RETURN, false);
     HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); }, 10000);
     ASSERT_NE(Box, nullptr) << "Enter did not press Setup after its first press";
+    const TExpectedBox Expected = ExpectedBox(SetupExe());
+    EXPECT_EQ(ClassOf(Box), ClassOfBox(Expected)) << Expected.Why;
     EXPECT_TRUE(PressButton(Box, L"OK"));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));

@@ -55,7 +55,7 @@ public:
     // ShowCommand < 0: the program is started without a show command of its own.
     TProgram(const std::wstring& Executable, int ShowCommand = -1,
              const std::wstring& Folder = L"");
-    ~TProgram();
+    virtual ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
@@ -73,7 +73,8 @@ public:
     long WaitForExit(DWORD Limit = WaitLimit);
     void Kill();
 
-private:
+protected:
+    TProgram() = default; // the process is started by a derived class
     PROCESS_INFORMATION FInfo = {};
 };
 

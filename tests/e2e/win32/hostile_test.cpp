@@ -3,6 +3,7 @@
 // state calls for and change nothing but the marker itself.
 #include "Unit1.h"
 #include "driver.h"
+#include "older.h"
 #include "prefix.h"
 #include "tempdir.h"
 
@@ -41,11 +42,12 @@ std::wstring TextsOf(HWND Window)
     return Texts;
 }
 
-// What one run of the program said: the text of its first box (empty when none came), and its
-// exit code once that box was answered and, after an error, the window closed.
+// What one run of the program said: the text of its first box (empty when none came) and the
+// class of that box's window, and its exit code once that box was answered and, after an error,
+// the window closed.
 struct TAnswer
 {
-    std::wstring Text;
+    std::wstring Text, Class;
     long ExitCode = -1;
 };
 
@@ -55,6 +57,7 @@ TAnswer Respond(TProgram& Program)
     HWND Box = Program.WaitForWindow(AnyWindow);
     if (!Box)
         return Result;
+    Result.Class = ClassOf(Box);
     Result.Text = ShowsText(Box, Completed) ? Completed : TextsOf(Box);
     if (!PressButton(Box, L"OK"))
         return Result;
@@ -73,17 +76,34 @@ TAnswer RunSetup(const std::wstring& Executable = SetupExe(), const std::wstring
 {
     TProgram Program(Executable, -1, StartIn);
     if (!Program.Started())
-        return {L"(not started)", -1};
+        return {L"(not started)", L"", -1};
     return Respond(Program);
 }
 
-// A small file system over C:\RilHoKet4, mounted from the Linux side by tests/e2e/win32/tinyfs.
+// The Linux path of a path of the prefix; empty when Wine cannot say.
+std::string LinuxPath(const std::wstring& Path)
+{
+    using TUnixName = char*(CDECL*)(const wchar_t*);
+    auto UnixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* Name = UnixName ? UnixName(Path.c_str()) : nullptr;
+    if (!Name)
+        return "";
+    std::string Result = Name;
+    HeapFree(GetProcessHeap(), 0, Name);
+    return Result;
+}
+
+// A small file system over C:\RilHoKet4, mounted from the Linux side by tests/e2e/win32/tinyfs,
+// in whichever prefix the test runs.
 class TTinyFs
 {
 public:
     // An empty string when the mount was made, else why not.
     std::string Mount(const std::string& Options)
     {
+        if (FolderOnLinux.empty())
+            return "no Linux path for " + Narrow(Folder);
         std::string Result = Call("mount " + Quoted(FolderOnLinux) + " " + Quoted(Options));
         FMounted = Result.empty();
         return Result;
@@ -95,15 +115,19 @@ public:
     }
 
 private:
-    static constexpr const char* FolderOnLinux = WINE_DRIVE_C "/RilHoKet4";
+    const std::string FolderOnLinux = LinuxPath(Folder);
     bool FMounted = false;
 
     static std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
-    static std::string Call(const std::string& Arguments)
+    std::string Call(const std::string& Arguments) const
     {
-        const std::string Status = TINYFS_STATUS;
-        const std::wstring StatusFile = WindowsPath(Status);
+        // In the temporary folder, not in C:\ itself, whose listing the tests compare.
+        const std::wstring StatusFile =
+            (fs::temp_directory_path() / L"setup-tinyfs.status").wstring();
+        const std::string Status = LinuxPath(StatusFile);
+        if (Status.empty())
+            return "no Linux path for " + Narrow(StatusFile);
         DeleteFileW(StatusFile.c_str());
         std::string Line = Quoted(TINYFS) + " " + Quoted(Status) + " " + Arguments;
         std::wstring CommandLine = fs::path(Line).wstring();
@@ -123,6 +147,7 @@ private:
                 break;
             Sleep(20);
         }
+        DeleteFileW(StatusFile.c_str());
         while (!Report.empty() && (Report.back() == '\n' || Report.back() == '\r'))
             Report.pop_back();
         return Report == "ok" ? "" : "tinyfs: " + (Report.empty() ? "no report" : Report);
@@ -242,6 +267,10 @@ TEST_P(MarkerPath, AnswersAndChangesNothingButTheMarker)
     TAnswer Answer = RunSetup();
     Release();
     EXPECT_EQ(Narrow(Answer.Text), Narrow(State.Answer));
+    // The completion in the box the system calls for; an error in the system's message box.
+    const TExpectedBox Box = ExpectedBox(SetupExe());
+    EXPECT_EQ(Answer.Class, State.Answer == Completed ? ClassOfBox(Box) : L"#32770")
+        << (State.Answer == Completed ? Box.Why : "");
     EXPECT_EQ(Answer.ExitCode, 0);
 
     EXPECT_EQ(Listing(Drive), DriveBefore);
@@ -516,11 +545,10 @@ TEST_F(Planted, ControlProgramLoadsThePlantedLibrary)
     }
 }
 
-// Setup.exe, its folder missing first (the error box, the window), then Setup pressed once the
-// folder is there (the completion box): no planted library runs in it.
-TEST_F(Planted, SetupLoadsNoPlantedLibrary)
+// Native first, for the copy of Setup.exe, for every library planted but the three that Wine
+// brings in itself.
+void PreferPlanted(TOverrides& Overrides)
 {
-    TOverrides Overrides(L"PlantedSetup.exe");
     for (const wchar_t* Name : LoadedLater) {
         bool WinesOwn = std::find_if(std::begin(LoadedByWineItself), std::end(LoadedByWineItself),
                                      [Name](const wchar_t* Own) {
@@ -530,7 +558,12 @@ TEST_F(Planted, SetupLoadsNoPlantedLibrary)
             ASSERT_TRUE(Overrides.NativeFirst(Name));
         }
     }
-    TProgram Program(AppFolder + L"\\PlantedSetup.exe", -1, StartFolder);
+}
+
+// Setup.exe, its folder missing first (the error box, the window), then Setup pressed once the
+// folder is there (the completion box): no planted library runs in it.
+void ExpectNoPlantedLibraryRuns(TProgram& Program)
+{
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(AnyWindow);
     ASSERT_NE(Box, nullptr);
@@ -542,10 +575,43 @@ TEST_F(Planted, SetupLoadsNoPlantedLibrary)
     ASSERT_TRUE(PressButton(Window, L"Setup"));
     HWND Done = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Done, nullptr);
+    const TExpectedBox Expected = ExpectedBox(L"PlantedSetup.exe");
+    EXPECT_EQ(ClassOf(Done), ClassOfBox(Expected)) << Expected.Why;
     ASSERT_TRUE(PressButton(Done, L"OK"));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));
     EXPECT_EQ(SentinelsLeft(), "");
+}
+
+TEST_F(Planted, SetupLoadsNoPlantedLibrary)
+{
+    TOverrides Overrides(L"PlantedSetup.exe");
+    PreferPlanted(Overrides);
+    if (HasFatalFailure())
+        return;
+    TProgram Program(AppFolder + L"\\PlantedSetup.exe", -1, StartFolder);
+    ExpectNoPlantedLibraryRuns(Program);
+}
+
+// The same where the library-search flags are missing (Vista and 7 without the 2011 update):
+// the common controls come by their bare name there, which the manifest's side-by-side
+// redirection resolves before the program's folder is searched.
+TEST_F(Planted, SetupLoadsNoPlantedLibraryWithoutTheNewerLoaderFunctions)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "hides functions in the system's libraries as Wine maps them; on Windows "
+                        "itself they are there or not as the system has them";
+    TOverrides Overrides(L"PlantedSetup.exe");
+    PreferPlanted(Overrides);
+    if (HasFatalFailure())
+        return;
+    TOlderProgram Program(AppFolder + L"\\PlantedSetup.exe", Windows7WithoutTheUpdate(),
+                          StartFolder);
+    ExpectNoPlantedLibraryRuns(Program);
+    EXPECT_EQ(Program.Failures(), "");
+    const std::vector<std::string> Hidden = Program.HiddenSoFar();
+    EXPECT_NE(std::find(Hidden.begin(), Hidden.end(), "KERNEL32.dll!SetDefaultDllDirectories"),
+              Hidden.end());
 }
 
 } // namespace

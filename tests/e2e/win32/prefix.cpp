@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -20,25 +19,75 @@ std::wstring SetupExe()
     return TestFile(SETUP_EXE, L"Setup.exe");
 }
 
-TBoxFacts FactsOfProgramNamed(const std::wstring& Executable, const std::wstring& Folder)
+namespace {
+
+// A text or number value of the current user's; Missing when there is none.
+std::wstring UserValue(const std::wstring& Key, const std::wstring& Name,
+                       const std::wstring& Missing = L"")
 {
-    const std::wstring Facts = Folder + L"\\facts";
-    CreateDirectoryW(Folder.c_str(), nullptr);
-    CreateDirectoryW(Facts.c_str(), nullptr);
-    const std::wstring Copy = Facts + L"\\" + fs::path(Executable).filename().wstring();
-    if (!CopyFileW(TestFile(BOX_FACTS, L"tests\\box_facts.exe").c_str(), Copy.c_str(), FALSE))
-        throw std::runtime_error("box_facts cannot be copied: error " +
-                                 std::to_string(GetLastError()));
-    long Bits = -1;
-    {
-        TProgram Reporter(Copy);
-        Bits = Reporter.WaitForExit();
+    wchar_t Data[256] = L"";
+    DWORD Size = sizeof(Data) - sizeof(wchar_t), Type = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, Key.c_str(), Name.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_DWORD,
+                     &Type, Data, &Size) != ERROR_SUCCESS)
+        return Missing;
+    if (Type == REG_DWORD) {
+        DWORD Number = 0;
+        std::memcpy(&Number, Data, sizeof(Number));
+        return std::to_wstring(Number);
     }
-    DeleteFileW(Copy.c_str());
-    RemoveDirectoryW(Facts.c_str());
-    if (Bits < 0 || Bits > 15)
-        throw std::runtime_error("box_facts said nothing (" + std::to_string(Bits) + ")");
-    return FactsFromBits(unsigned(Bits));
+    return Data;
+}
+
+// Wine's names of the Windows versions before Vista; every other name it knows is Vista or later.
+bool BeforeWindows6(const std::wstring& WineVersion)
+{
+    for (const wchar_t* Name : {L"win20", L"win30", L"win31", L"win95", L"win98", L"winme",
+                                L"nt351", L"nt40", L"win2k", L"winxp", L"winxp64", L"win2003"})
+        if (_wcsicmp(WineVersion.c_str(), Name) == 0)
+            return true;
+    return false;
+}
+
+DWORD SystemMajorVersion()
+{
+    using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto Get = reinterpret_cast<TRtlGetVersion>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW Version = {sizeof(Version)};
+    return Get && Get(&Version) == 0 ? Version.dwMajorVersion : 0;
+}
+
+} // namespace
+
+TExpectedBox ExpectedBox(const std::wstring& Executable)
+{
+    const std::wstring Name = fs::path(Executable).filename().wstring();
+    const bool Styled = UserValue(L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
+                                  L"ThemeActive", L"1") != L"0";
+    bool Windows6 = false, CommonControls6 = true;
+    std::string Why;
+    if (UnderWine()) {
+        CommonControls6 = UserValue(L"Software\\Setup tests", L"TwoCommonControlsImages") == L"1";
+        std::wstring Version = UserValue(L"Software\\Wine\\AppDefaults\\" + Name, L"Version");
+        if (Version.empty())
+            Version = UserValue(L"Software\\Wine", L"Version", L"win7");
+        Windows6 = !BeforeWindows6(Version);
+        Why = std::string("a Wine prefix with ") +
+              (CommonControls6 ? "common controls 6 side by side" : "common controls 5.81 only") +
+              ", Windows " + Narrow(Version) + " for " + Narrow(Name);
+    } else {
+        DWORD Major = SystemMajorVersion();
+        Windows6 = Major >= 6;
+        Why = "Windows " + std::to_string(Major);
+    }
+    Why += Styled ? ", a visual style" : ", no visual style";
+    const bool TaskDialog = Windows6 && CommonControls6 && Styled;
+    return {TaskDialog, Why + ": " + (TaskDialog ? "the task dialog" : "the program's own box")};
+}
+
+std::wstring ClassOfBox(const TExpectedBox& Box)
+{
+    return Box.TaskDialog ? L"#32770" : L"TMessageForm";
 }
 
 bool Exists(const std::wstring& Path)

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "driver.h"
-#include "win32/facts.h"
 #include "win32/kit.h"
 #include "win32/utf8.h"
 
@@ -22,10 +21,30 @@ extern const std::function<bool(HWND)> MainWindow; // "Quarbo TEST"
 // The Setup.exe under test: the kit's, or the one built beside these tests.
 std::wstring SetupExe();
 
-// The facts that pick the completion box for a program whose file name is that of Executable:
-// box_facts run under that name from Folder\facts, so that settings made for a program of the
-// name apply to it as well. Folder is made if it is missing.
-TBoxFacts FactsOfProgramNamed(const std::wstring& Executable, const std::wstring& Folder);
+// The completion box a run of Setup.exe must show, known from outside the program: the task
+// dialog where the common controls it asks for in its manifest (version 6) are there, the
+// system reports Windows 6 or later and a visual style is in use (the program never turns its
+// switch for the task dialog off); else the program's own box.
+// - Under Wine, from how the prefix was made and what the tests set in it: a prefix made by
+//   wineboot alone has one image of the common controls (version 5.81) and so never shows the
+//   task dialog; one finished by commoncontrols6.exe (HKCU\Software\Setup tests,
+//   TwoCommonControlsImages) has version 6 side by side. The Windows version is the one set for
+//   the program's file name under Software\Wine\AppDefaults, else for the prefix, else Wine's
+//   own (6.1); the visual style is on unless ThemeActive is "0".
+// - On Windows itself: common controls 6 come with every Windows the program runs on; the
+//   version is the system's own (RtlGetVersion, which no manifest changes), the visual style
+//   the user's ThemeActive setting.
+struct TExpectedBox
+{
+    bool TaskDialog;
+    std::string Why; // for the messages of failed checks
+};
+// For a run of the program whose file name (or path) is Executable, as settings per program
+// apply to it.
+TExpectedBox ExpectedBox(const std::wstring& Executable);
+// The class of the box's top-level window: "#32770" for the task dialog, "TMessageForm" for the
+// program's own box.
+std::wstring ClassOfBox(const TExpectedBox& Box);
 
 bool Exists(const std::wstring& Path);
 // A file with that content, over any file already there; false when it cannot be made.

@@ -4,7 +4,8 @@
 #include "boxvisitor.h"
 #include "framework/dialogs.h"
 #include "framework/forms.h"
-#include "framework/win32/winapi.h"
+#include "framework/win32/showmessage.h"
+#include "framework/win32/systemfunctions.h"
 #include "win32/boxes_win32.h"
 #include "win32/facts.h"
 

@@ -3,7 +3,8 @@
 #include "boxvisitor.h"
 #include "framework/dialogs.h"
 #include "framework/forms.h"
-#include "framework/win32/winapi.h"
+#include "framework/win32/showmessage.h"
+#include "framework/win32/systemfunctions.h"
 
 #include <gtest/gtest.h>
 

@@ -12,14 +12,3 @@ std::string FactsText(const TBoxFacts& Facts)
            (Facts.VisualStyle ? "yes" : "no") + ", switch " + (Facts.Latest ? "on" : "off") + ": " +
            (TaskDialogChosen(Facts) ? "the task dialog" : "the framework's own box");
 }
-
-unsigned FactsToBits(const TBoxFacts& Facts)
-{
-    return (Facts.Windows6 ? 1 : 0) | (Facts.CommonControls6 ? 2 : 0) |
-           (Facts.VisualStyle ? 4 : 0) | (Facts.Latest ? 8 : 0);
-}
-
-TBoxFacts FactsFromBits(unsigned Bits)
-{
-    return {(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0, (Bits & 8) != 0};
-}

@@ -1,9 +1,9 @@
 // The four facts that choose the completion box are the framework's own (BoxFacts and
-// TaskDialogChosen in framework/win32/winapi.h): what a test needs besides, to say which box it
-// must see. A test that needs another program's facts runs box_facts under that program's name.
+// TaskDialogChosen in framework/win32/showmessage.h): what a test of the framework needs
+// besides, to say which box it must see.
 #pragma once
 
-#include "framework/win32/winapi.h"
+#include "framework/win32/showmessage.h"
 
 #include <string>
 
@@ -13,8 +13,3 @@ std::wstring BoxClassFor(const TBoxFacts& Facts);
 
 // What the facts are, for the messages of failed checks.
 std::string FactsText(const TBoxFacts& Facts);
-
-// box_facts' exit code carries the facts as bits: 1 Windows 6 or later, 2 common controls 6 or
-// later, 4 visual style, 8 the switch.
-unsigned FactsToBits(const TBoxFacts& Facts);
-TBoxFacts FactsFromBits(unsigned Bits);

@@ -1,6 +1,8 @@
 // The backend's own use of the system: where a window's resolution comes from, and how the
 // system's libraries are loaded, also on the older systems whose functions Wine always has.
-#include "framework/win32/winapi.h"
+// Wine exports every function of TSystemFunctions whatever version it reports, so a test puts
+// null, or a stand-in of its own, in a member to take the path of an older system.
+#include "framework/win32/systemfunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -133,17 +135,38 @@ using SystemLibraries = SystemFunctionsSwapped;
 
 } // namespace
 
-TEST_F(SystemLibraries, ComeByFullPathWhereTheSearchFlagsAreRefused)
+// Where the flags are refused, a full path keeps the other folders out, but it would also pass
+// by the manifest's side-by-side redirection: the common controls, which this program's
+// manifest asks for in version 6 (tests/support/win32/tests.manifest), come by their bare name,
+// which the redirection resolves to the side-by-side assembly's copy; the libraries of no
+// assembly by their full path in the system folder.
+TEST_F(SystemLibraries, ComeByFullPathOrThroughTheManifestWhereTheSearchFlagsAreRefused)
 {
     SystemFunctions().LoadLibraryExW = RefusesSearchFlags;
     SystemFunctions().SetDefaultDllDirectories = nullptr;
-    for (const wchar_t* Name : {L"uxtheme.dll", L"comctl32.dll", L"shcore.dll"}) {
+    const struct
+    {
+        const wchar_t* Name;
+        bool SideBySide;
+    } Libraries[] = {{L"uxtheme.dll", false}, {L"comctl32.dll", true}, {L"shcore.dll", false}};
+    wchar_t Windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(Windows, MAX_PATH);
+    const std::wstring Assemblies = Lower(Windows) + L"\\winsxs\\";
+    for (const auto& Library : Libraries) {
+        SCOPED_TRACE(Library.Name);
         Asked.clear();
-        HMODULE Module = SystemLibrary(Name);
-        EXPECT_NE(Module, nullptr) << "no " << Name;
-        ASSERT_FALSE(Asked.empty());
-        for (const std::wstring& Path : Asked)
-            EXPECT_EQ(Lower(Path), SystemFolder() + L"\\" + Name) << "asked for another path";
+        HMODULE Module = SystemLibrary(Library.Name);
+        ASSERT_NE(Module, nullptr);
+        const std::wstring Expected =
+            Library.SideBySide ? Library.Name : SystemFolder() + L"\\" + Library.Name;
+        ASSERT_EQ(Asked.size(), 1u);
+        EXPECT_EQ(Lower(Asked[0]), Expected);
+        if (Library.SideBySide) {
+            EXPECT_EQ(FolderOf(Module).rfind(Assemblies, 0), 0u)
+                << "from " << testing::PrintToString(FolderOf(Module));
+        } else {
+            EXPECT_EQ(FolderOf(Module), SystemFolder());
+        }
     }
 }
 

@@ -1,9 +1,5 @@
-#include "winapi.h"
+#include "systemfunctions.h"
 
-#include "../controls.h"
-#include "../forms.h"
-
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -23,30 +19,29 @@ const struct TLibrarySearch
 
 } // namespace
 
-// An exception that nothing catches ends the program at once. Without this, the runtime's
-// default prints the exception's demangled type to a console that a windowed program does not
-// have, and its demangler alone would be a fifth of the executable.
-namespace __gnu_cxx {
-void __verbose_terminate_handler()
-{
-    std::abort();
-}
-} // namespace __gnu_cxx
-
-HINSTANCE Instance()
-{
-    return GetModuleHandleW(nullptr);
-}
-
 namespace {
 
-// From the system folder only: through the search flag where the system takes it, else by the
-// library's full path there (Vista and 7 without the 2011 update refuse the flag), never by its
-// bare name.
+// Whether the program's activation context (its manifest) sends the library Name to a
+// side-by-side assembly: a load by the bare name then takes the assembly's copy, before any
+// folder is searched.
+bool SideBySide(const wchar_t* Name)
+{
+    ACTCTX_SECTION_KEYED_DATA Data = {sizeof(Data)};
+    return FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, Name,
+                                    &Data);
+}
+
+// From the system folder, or from the side-by-side assembly the manifest names for it: through
+// the search flag where the system takes it (the manifest's redirection comes first). Vista and
+// 7 without the 2011 update refuse the flag: there a library the manifest redirects comes by its
+// bare name, since a full path would bypass the redirection, and every other by its full path
+// in the system folder.
 HMODULE LoadSystemLibrary(const TSystemFunctions& F, const wchar_t* Name)
 {
     if (F.SetDefaultDllDirectories)
         return F.LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    if (SideBySide(Name))
+        return F.LoadLibraryExW(Name, nullptr, 0);
     wchar_t Folder[MAX_PATH];
     UINT Length = GetSystemDirectoryW(Folder, MAX_PATH);
     if (!Length || Length >= MAX_PATH)
@@ -166,18 +161,4 @@ LOGFONTW MessageFont(UINT Dpi)
     Metrics.lfMessageFont.lfHeight =
         ScaleToDpi(Metrics.lfMessageFont.lfHeight, Dpi, int(SystemDpi()));
     return Metrics.lfMessageFont;
-}
-
-void PlaceControl(TControl& Control)
-{
-    HWND Window = Control.Handle();
-    if (!Window || !Control.Parent)
-        return;
-    HWND Form = Control.Parent->Handle();
-    UINT Dpi = FormDpi(Form);
-    int Ppi = Control.Parent->PixelsPerInch;
-    SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
-                 ScaleToDpi(Control.Top, Dpi, Ppi), ScaleToDpi(Control.Width, Dpi, Ppi),
-                 ScaleToDpi(Control.Height, Dpi, Ppi), SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(Window, WM_SETFONT, SendMessageW(Form, WM_GETFONT, 0, 0), TRUE);
 }
