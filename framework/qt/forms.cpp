@@ -143,7 +143,8 @@ void TApplication::Initialize()
     FHandle = qApp;
     QApplication::setQuitOnLastWindowClosed(false); // the main form's closing ends the program
     QApplication::setWindowIcon(IconResource("MAINICON"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("setup")); // packaging/setup.desktop
+    // The desktop entry the .deb installs (packaging/quarbo-upgrade-marker.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("quarbo-upgrade-marker"));
 }
 
 void TApplication::DestroyHandle()

@@ -901,3 +901,137 @@ TEST(SetupExeResources, WindowDesignIsTheFormFile)
     EXPECT_EQ(Design.substr(0, Start.size()), Start);
     EXPECT_EQ(Design, ReadWholeFile(TestFile(SETUP_SOURCE_DIR "/Unit1.dfm", L"tests\\Unit1.dfm")));
 }
+
+// ---------------------------------------------------------------------------------------------
+// What a program for Windows Vista and later carries in its headers, read by the system's own
+// reader of them (dbghelp), and what administrators' tools read of its version resource.
+
+namespace {
+
+// The built program mapped as a file, read only.
+class TMappedFile
+{
+public:
+    explicit TMappedFile(const std::wstring& Path)
+    {
+        File = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (File == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot open " + Narrow(Path));
+        Mapping = CreateFileMappingW(File, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        View = Mapping ? MapViewOfFile(Mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+        if (!View)
+            throw std::runtime_error("cannot map " + Narrow(Path));
+    }
+    ~TMappedFile()
+    {
+        UnmapViewOfFile(View);
+        CloseHandle(Mapping);
+        CloseHandle(File);
+    }
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+
+    void* Base() const { return View; }
+
+private:
+    HANDLE File = INVALID_HANDLE_VALUE;
+    HANDLE Mapping = nullptr;
+    void* View = nullptr;
+};
+
+std::wstring ShippedSetupExe()
+{
+    return TestFile(SETUP_EXE_PATH, L"Setup.exe");
+}
+
+// A string of the version resource's US English, Windows Latin 1 table, read as Explorer and
+// AppLocker read it; empty when there is none.
+std::wstring VersionString(const std::wstring& Path, const wchar_t* Name)
+{
+    DWORD Ignored = 0;
+    DWORD Size = GetFileVersionInfoSizeW(Path.c_str(), &Ignored);
+    if (Size == 0)
+        throw std::runtime_error("no version resource in " + Narrow(Path));
+    std::vector<char> Block(Size);
+    if (!GetFileVersionInfoW(Path.c_str(), 0, Size, Block.data()))
+        throw std::runtime_error("cannot read the version resource of " + Narrow(Path));
+    void* Value = nullptr;
+    UINT Length = 0;
+    std::wstring Key = std::wstring(L"\\StringFileInfo\\040904E4\\") + Name;
+    if (!VerQueryValueW(Block.data(), Key.c_str(), &Value, &Length) || !Value || Length == 0)
+        return {};
+    std::wstring Text(static_cast<const wchar_t*>(Value), Length);
+    while (!Text.empty() && Text.back() == L'\0')
+        Text.pop_back();
+    return Text;
+}
+
+// The copyright line of the licence that ships beside the program, as the file holds it.
+std::string LicenceCopyrightLine()
+{
+    std::wstring Path = TestFile(SETUP_SOURCE_DIR "/LICENSE", L"LICENSE.txt");
+    HANDLE File = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + Narrow(Path));
+    std::string Text(65536, '\0');
+    DWORD Read = 0;
+    BOOL Ok = ReadFile(File, Text.data(), DWORD(Text.size()), &Read, nullptr);
+    CloseHandle(File);
+    if (!Ok)
+        throw std::runtime_error("cannot read " + Narrow(Path));
+    Text.resize(Read);
+    for (size_t Start = 0; Start < Text.size();) {
+        size_t End = Text.find('\n', Start);
+        std::string Line = Text.substr(Start, End == std::string::npos ? End : End - Start);
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        if (Line.rfind("Copyright ", 0) == 0)
+            return Line;
+        if (End == std::string::npos)
+            break;
+        Start = End + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(SetupExeHeadersForVista, SubsystemAndOperatingSystemVersionsAreWindowsVistas)
+{
+    // Windows Vista is Windows 6.0; the manifest declares it the oldest supported system.
+    TMappedFile Image(ShippedSetupExe());
+    const IMAGE_NT_HEADERS* Headers = ImageNtHeader(Image.Base());
+    ASSERT_NE(Headers, nullptr) << "dbghelp finds no PE headers";
+    ASSERT_EQ(Headers->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    const IMAGE_OPTIONAL_HEADER32& Optional = Headers->OptionalHeader;
+    EXPECT_EQ(Optional.MajorSubsystemVersion, 6);
+    EXPECT_EQ(Optional.MinorSubsystemVersion, 0);
+    EXPECT_EQ(Optional.MajorOperatingSystemVersion, 6);
+    EXPECT_EQ(Optional.MinorOperatingSystemVersion, 0);
+}
+
+TEST(SetupExeHeadersForVista, AwareOfTerminalServices)
+{
+    TMappedFile Image(ShippedSetupExe());
+    const IMAGE_NT_HEADERS* Headers = ImageNtHeader(Image.Base());
+    ASSERT_NE(Headers, nullptr) << "dbghelp finds no PE headers";
+    EXPECT_TRUE(Headers->OptionalHeader.DllCharacteristics &
+                IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE);
+}
+
+TEST(SetupExeVersionForAdministrators, FileNamesAndCopyrightAsShipped)
+{
+    // File rules of AppLocker and WDAC match the original file name; Explorer's Details show
+    // the copyright. They name the file as the zip ships it and the licence beside it.
+    const std::wstring Path = ShippedSetupExe();
+    const std::string Copyright = LicenceCopyrightLine();
+    ASSERT_FALSE(Copyright.empty()) << "the licence has no copyright line";
+    EXPECT_EQ(Narrow(VersionString(Path, L"OriginalFilename")), "Setup.exe");
+    EXPECT_EQ(Narrow(VersionString(Path, L"InternalName")), "Setup");
+    EXPECT_EQ(Narrow(VersionString(Path, L"LegalCopyright")), Copyright);
+    // The strings the program had before stay as they were.
+    EXPECT_EQ(Narrow(VersionString(Path, L"FileDescription")), "Setup");
+    EXPECT_EQ(Narrow(VersionString(Path, L"ProductName")), "Setup");
+}

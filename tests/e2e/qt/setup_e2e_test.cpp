@@ -204,7 +204,8 @@ protected:
         // draws; larger pictures come from the icon theme through the desktop entry.
         EXPECT_EQ(Window["iconSizes"].toArray(), (QJsonArray{16, 32, 48}));
         EXPECT_EQ(Window["applicationIconSizes"].toArray(), (QJsonArray{16, 24, 32, 48}));
-        EXPECT_EQ(Utf8(Window["desktopEntry"]), "setup");
+        // The name of the desktop entry that the .deb installs.
+        EXPECT_EQ(Utf8(Window["desktopEntry"]), "quarbo-upgrade-marker");
         EXPECT_EQ(Window["clientWidth"].toInt(), 248);
         EXPECT_EQ(Window["clientHeight"].toInt(), 99);
         QJsonArray Buttons = Window["buttons"].toArray();
