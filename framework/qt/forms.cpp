@@ -235,7 +235,8 @@ void TApplication::ShowException(const Exception& E)
         std::fputs((ToUtf8(Title() + u": " + ExceptionText(E)) + "\n").c_str(), stderr);
         return;
     }
-    QMessageBox Box(QMessageBox::Critical, ToQ(Title()), ToQ(ExceptionText(E)), QMessageBox::Ok,
-                    DialogOwner());
+    QMessageBox Box(QMessageBox::Critical, ToQ(Title()), ToQ(ExceptionText(E)),
+                    QMessageBox::NoButton, DialogOwner());
+    AddOkButton(Box);
     Box.exec();
 }

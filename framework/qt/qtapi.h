@@ -8,6 +8,7 @@
 
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 inline QString ToQ(const String& Text)
@@ -23,6 +24,12 @@ inline String FromQ(const QString& Text)
 // The window a dialog of the application belongs to: the active form's, else the active
 // window, else none.
 QWidget* DialogOwner();
+
+// Gives a box its one button, OK: an ordinary button in the accept role, pressed by Enter (the
+// default button) and by Escape (the box's escape button), with the text of Qt's own OK and,
+// as on a message box of Windows, no picture on it. A standard OK button would take its
+// picture from the icon theme, whose index is read and parsed for it: a quarter of a start.
+void AddOkButton(QMessageBox& Box);
 
 // The pictures of an icon among the program's resources that a window's icon carries: the
 // sizes a window manager draws (up to 48 pixels square). The larger pictures stay undecoded
