@@ -4,10 +4,121 @@
 #include "qtapi.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 bool UseLatestCommonDialogs = true; // Qt has one kind of box
+
+namespace {
+
+// Qt's message box, laid out as the Windows build lays out its boxes: wide enough for its whole
+// title, a text without an icon centred in it, the box centred in the work area by its frame.
+class TBox : public QMessageBox
+{
+public:
+    TBox(Icon Kind, const QString& Title, const QString& Text, QWidget* Owner)
+        : QMessageBox(Kind, Title, Text, QMessageBox::NoButton, Owner)
+    {
+        if (Kind == NoIcon)
+            CentreText();
+        FitTitle();
+    }
+
+    // At a place of the caller's instead of the centre.
+    void Place(int X, int Y)
+    {
+        FPlaced = true;
+        move(X >= 0 ? X : x(), Y >= 0 ? Y : y());
+    }
+
+protected:
+    void showEvent(QShowEvent* Event) override
+    {
+        QMessageBox::showEvent(Event); // sizes the box for its text, buttons and title
+        if (!FPlaced)
+            Centre();
+    }
+
+    void moveEvent(QMoveEvent* Event) override
+    {
+        QMessageBox::moveEvent(Event);
+        // Once the window manager has put its frame round the box, the frame is what is centred.
+        if (!FFramed && frameGeometry() != geometry()) {
+            FFramed = true;
+            if (!FPlaced)
+                Centre();
+        }
+    }
+
+private:
+    bool FFramed = false, FPlaced = false;
+
+    // Qt keeps a column for the icon even when there is none: the text takes the whole width.
+    void CentreText()
+    {
+        auto* Grid = qobject_cast<QGridLayout*>(layout());
+        auto* Label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!Grid || !Label)
+            return;
+        for (int i = 0; i < Grid->count(); ++i)
+            if (QSpacerItem* Gap = Grid->itemAt(i)->spacerItem()) {
+                Grid->removeItem(Gap);
+                delete Gap;
+                break;
+            }
+        int Row, Column, Rows, Columns;
+        Grid->getItemPosition(Grid->indexOf(Label), &Row, &Column, &Rows, &Columns);
+        Grid->removeWidget(Label);
+        Grid->addWidget(Label, Row, 0, Rows, Grid->columnCount());
+        Label->setAlignment(Qt::AlignCenter);
+    }
+
+    QRect WorkArea() const
+    {
+        QWidget* Owner = parentWidget();
+        QScreen* Screen = Owner ? Owner->screen() : screen();
+        return Screen ? Screen->availableGeometry() : QRect();
+    }
+
+    // The window manager draws the title in its own bold face, between its buttons (about as
+    // wide as the title bar is high each: an icon, minimise, maximise, close) and a margin. The
+    // row of buttons spans the box: Qt sizes the box for it whenever it lays the box out.
+    void FitTitle()
+    {
+        auto* Row = findChild<QDialogButtonBox*>(QStringLiteral("qt_msgbox_buttonbox"));
+        if (!Row || !layout())
+            return;
+        QFont Face = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        Face.setBold(true);
+        QFontMetrics Metrics(Face);
+        const int Bar = Metrics.height() + 8;
+        int Wanted = Metrics.horizontalAdvance(windowTitle()) + 5 * Bar;
+        if (QRect Work = WorkArea(); !Work.isEmpty())
+            Wanted = std::min(Wanted, Work.width());
+        QMargins Margins = layout()->contentsMargins();
+        Row->setMinimumWidth(Wanted - Margins.left() - Margins.right());
+    }
+
+    void Centre()
+    {
+        QRect Work = WorkArea();
+        if (Work.isEmpty())
+            return;
+        QRect Frame = frameGeometry();
+        move(Work.center() - QPoint(Frame.width() / 2, Frame.height() / 2));
+    }
+};
+
+} // namespace
 
 void AddOkButton(QMessageBox& Box)
 {
@@ -17,12 +128,16 @@ void AddOkButton(QMessageBox& Box)
     Box.setEscapeButton(Ok);
 }
 
-void ShowMessagePos(const String& Msg, int X, int Y)
+void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y)
 {
-    QMessageBox Box(QMessageBox::NoIcon, ToQ(Application->Title()), ToQ(Msg), QMessageBox::NoButton,
-                    DialogOwner());
+    TBox Box(StopIcon ? QMessageBox::Critical : QMessageBox::NoIcon, ToQ(Title), ToQ(Text), Owner);
     AddOkButton(Box);
     if (X >= 0 || Y >= 0)
-        Box.move(X >= 0 ? X : Box.x(), Y >= 0 ? Y : Box.y());
+        Box.Place(X, Y);
     Box.exec();
+}
+
+void ShowMessagePos(const String& Msg, int X, int Y)
+{
+    ShowBox(false, Application->Title(), Msg, DialogOwner(), X, Y);
 }

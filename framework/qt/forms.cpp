@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
-#include <QMessageBox>
 #include <QThread>
 #include <QWidget>
 
@@ -174,6 +173,7 @@ void TApplication::Initialize()
     }
     FHandle = qApp;
     QApplication::setQuitOnLastWindowClosed(false); // the main form's closing ends the program
+    DescribeForAccessibility();
     QApplication::setWindowIcon(IconResource("MAINICON"));
     QGuiApplication::setDesktopFileName(QStringLiteral("setup")); // packaging/setup.desktop
 }
@@ -235,8 +235,5 @@ void TApplication::ShowException(const Exception& E)
         std::fputs((ToUtf8(Title() + u": " + ExceptionText(E)) + "\n").c_str(), stderr);
         return;
     }
-    QMessageBox Box(QMessageBox::Critical, ToQ(Title()), ToQ(ExceptionText(E)),
-                    QMessageBox::NoButton, DialogOwner());
-    AddOkButton(Box);
-    Box.exec();
+    ShowBox(true, Title(), ExceptionText(E), DialogOwner(), -1, -1);
 }

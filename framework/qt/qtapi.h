@@ -31,6 +31,13 @@ QWidget* DialogOwner();
 // picture from the icon theme, whose index is read and parsed for it: a quarter of a start.
 void AddOkButton(QMessageBox& Box);
 
+// Shows the framework's box, modal, with one OK, and returns once it is dismissed: the stop icon
+// or none; at X, Y when one of them is not -1, else centred in the work area.
+void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y);
+
+// Tells assistive technology what the framework's windows are, where Qt says less.
+void DescribeForAccessibility();
+
 // The pictures of an icon among the program's resources that a window's icon carries: the
 // sizes a window manager draws (up to 48 pixels square). The larger pictures stay undecoded
 // (the 256-pixel one alone would be most of the start-up's icon work); desktops take those
