@@ -5,12 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 
@@ -48,15 +48,19 @@ protected:
             Centre();
     }
 
-    void moveEvent(QMoveEvent* Event) override
+    bool event(QEvent* Event) override
     {
-        QMessageBox::moveEvent(Event);
-        // Once the window manager has put its frame round the box, the frame is what is centred.
-        if (!FFramed && frameGeometry() != geometry()) {
+        bool Done = QMessageBox::event(Event);
+        // Once the window manager has put its frame round the box (it is known by the time the
+        // box is moved into it, or activated), the frame is what is centred.
+        if (!FFramed &&
+            (Event->type() == QEvent::Move || Event->type() == QEvent::WindowActivate) &&
+            frameGeometry() != geometry()) {
             FFramed = true;
             if (!FPlaced)
                 Centre();
         }
+        return Done;
     }
 
 private:
