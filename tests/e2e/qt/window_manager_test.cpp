@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -52,7 +54,7 @@ template <class F> bool WaitUntil(F&& Done)
 class TDesktop
 {
 public:
-    explicit TDesktop(const fs::path& Work)
+    explicit TDesktop(const fs::path& Work) : FWork(Work)
     {
         FSession.setProgram(QString::fromStdString(Session));
         FSession.setArguments({QString::fromStdString(Work.string())});
@@ -208,7 +210,55 @@ public:
         return Found;
     }
 
+    // The screen as it is now (xwd), one 0xRRGGBB value a pixel.
+    struct TScreen
+    {
+        long Width = 0, Height = 0;
+        std::vector<uint32_t> Pixels;
+        uint32_t At(long X, long Y) const { return Pixels[size_t(Y * Width + X)]; }
+    };
+    TScreen Shot() const
+    {
+        const fs::path File = FWork / "screen.xwd";
+        Run("xwd", {"-root", "-silent", "-out", QString::fromStdString(File.string())});
+        std::string Read = ReadFile(File);
+        fs::remove(File);
+        QByteArray Dump = QByteArray::fromStdString(Read);
+        auto Field = [&](int Index) -> uint32_t {
+            if (Dump.size() < 4 * (Index + 1))
+                return 0;
+            const auto* Bytes =
+                reinterpret_cast<const unsigned char*>(Dump.constData()) + 4 * Index;
+            return uint32_t(Bytes[0]) << 24 | uint32_t(Bytes[1]) << 16 | uint32_t(Bytes[2]) << 8 |
+                   Bytes[3];
+        };
+        // The header's fields, big-endian: its size, ..., the image's width (4) and height (5),
+        // byte order (7), bits per pixel (11), bytes per line (12), the colour count (19).
+        TScreen Screen;
+        const uint32_t Header = Field(0), Width = Field(4), Height = Field(5), Order = Field(7),
+                       Bytes = Field(11) / 8, Line = Field(12), Colours = Field(19);
+        const size_t Start = Header + size_t(Colours) * 12;
+        if (Width == 0 || (Bytes != 3 && Bytes != 4) || Line < Width * Bytes ||
+            Dump.size() < qsizetype(Start + size_t(Line) * Height))
+            return Screen;
+        Screen.Width = Width;
+        Screen.Height = Height;
+        Screen.Pixels.resize(size_t(Width) * Height);
+        for (uint32_t Y = 0; Y < Height; ++Y)
+            for (uint32_t X = 0; X < Width; ++X) {
+                const auto* P = reinterpret_cast<const unsigned char*>(Dump.constData()) + Start +
+                                size_t(Y) * Line + size_t(X) * Bytes;
+                const unsigned char* Low = Order == 0 ? P : P + (Bytes - 3); // blue's byte
+                uint32_t Value = Order == 0
+                                     ? (uint32_t(Low[2]) << 16 | uint32_t(Low[1]) << 8 | Low[0])
+                                     : (uint32_t(Low[0]) << 16 | uint32_t(Low[1]) << 8 | Low[2]);
+                Screen.Pixels[size_t(Y) * Width + X] = Value;
+            }
+        return Screen;
+    }
+
 private:
+    fs::path FWork;
     QProcess FSession;
     std::string FDisplay, FBus;
 };
@@ -372,7 +422,99 @@ private:
     std::vector<std::unique_ptr<QProcess>> FPrograms;
 };
 
+// How many columns of a window's title bar, between the window manager's icon on the left and
+// its buttons on the right, show anything but the bar itself: the title's letters. A title the
+// window manager had to shorten ("Akt… ace") shows fewer than the whole one.
+long TitleColumns(const TDesktop::TScreen& Screen, const TDesktop::TRect& Frame, long Bar)
+{
+    const long Left = Frame.X + 28, Right = Frame.X + Frame.Width - 72;
+    if (Screen.Pixels.empty() || Frame.X < 0 || Frame.Y < 0 || Right <= Left ||
+        Frame.X + Frame.Width > Screen.Width || Frame.Y + Bar > Screen.Height || Bar < 8)
+        return -1;
+    long Columns = 0;
+    auto Differs = [](uint32_t A, uint32_t B) {
+        for (int Shift : {0, 8, 16})
+            if (std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)) > 48)
+                return true;
+        return false;
+    };
+    std::vector<uint32_t> Background;
+    for (long Y = Frame.Y + 3; Y < Frame.Y + Bar - 3; ++Y) {
+        std::map<uint32_t, int> Count;
+        for (long X = Left; X < Right; ++X)
+            ++Count[Screen.At(X, Y)];
+        auto Most = std::max_element(Count.begin(), Count.end(),
+                                     [](auto& A, auto& B) { return A.second < B.second; });
+        Background.push_back(Most == Count.end() ? 0 : Most->first);
+    }
+    for (long X = Left; X < Right; ++X)
+        for (long Y = Frame.Y + 3; Y < Frame.Y + Bar - 3; ++Y)
+            if (Differs(Screen.At(X, Y), Background[size_t(Y - Frame.Y - 3)])) {
+                ++Columns;
+                break;
+            }
+    return Columns;
+}
+
 } // namespace
+
+// A box is wide enough for its whole title: the window manager draws as many columns of letters
+// in its title bar as in the title bar of a window of another program, far wider, with the same
+// title, in the same state (the active window).
+TEST_F(QtWindowManager, TheBoxShowsItsWholeTitle)
+{
+    const std::string File = "AktualizacePocitace", Title = "Aktualizacepocitace";
+    // xmessage, now and then slow to come up on a fresh desktop, is given a second chance.
+    QProcess Wide;
+    Wide.setProcessEnvironment(Desktop->Environment(Home.Path()));
+    std::string Reference;
+    for (int Attempt = 0; Attempt < 3 && Reference.empty(); ++Attempt) {
+        if (Wide.state() != QProcess::NotRunning) {
+            Wide.kill();
+            Wide.waitForFinished(5000);
+        }
+        Wide.start("xmessage", {"-title", QString::fromStdString(Title), "-geometry", "700x80+0+0",
+                                "a window far wider than its title"});
+        ASSERT_TRUE(Wide.waitForStarted(10000));
+        auto Until = std::chrono::steady_clock::now() + 8s;
+        while (std::chrono::steady_clock::now() < Until) {
+            // xmessage does not say its process: it is found by its title, which is the
+            // program's only once the program runs.
+            std::istringstream Ids(
+                Desktop->Run("xdotool", {"search", "--onlyvisible", "--name",
+                                         QString::fromStdString("^" + Title + "$")}));
+            std::getline(Ids, Reference);
+            if (!Reference.empty() && Desktop->Title(Reference) == Title &&
+                Desktop->Numbers(Reference, "_NET_FRAME_EXTENTS").size() == 4)
+                break;
+            Reference.clear();
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    ASSERT_FALSE(Reference.empty()) << "xmessage did not come up";
+    Desktop->Run("xdotool", {"windowactivate", "--sync", QString::fromStdString(Reference)});
+    std::this_thread::sleep_for(300ms);
+    const long Bar = Desktop->Numbers(Reference, "_NET_FRAME_EXTENTS")[2];
+    const long Whole = TitleColumns(Desktop->Shot(), Desktop->Framed(Reference), Bar);
+    Wide.kill();
+    Wide.waitForFinished(5000);
+    ASSERT_GT(Whole, 50) << "the reference's title was not found in its title bar";
+
+    fs::create_directory(Folder);
+    QProcess& Running = Start(File);
+    std::string Box = OnlyWindow(Running, Title);
+    ASSERT_FALSE(Box.empty()) << "no box came up alone";
+    Desktop->Run("xdotool", {"windowactivate", "--sync", QString::fromStdString(Box)});
+    std::this_thread::sleep_for(300ms);
+    TDesktop::TRect Frame = Desktop->Framed(Box);
+    TDesktop::TScreen Screen = Desktop->Shot();
+    EXPECT_NEAR(TitleColumns(Screen, Frame, Bar), Whole, 2)
+        << "the box's frame: " << Frame.Width << "x" << Frame.Height << "+" << Frame.X << "+"
+        << Frame.Y << " on a screen of " << Screen.Width << "x" << Screen.Height;
+    Desktop->Press(Box, "Return");
+    ASSERT_TRUE(Running.waitForFinished(20000));
+    EXPECT_EQ(Running.exitCode(), 0);
+}
 
 // The completion box of copies with long names: the whole title, the text in the middle.
 TEST_F(QtWindowManager, TheCompletionBoxHoldsItsTitleAndItsTextInTheMiddle)
