@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QThread>
 #include <QWidget>
@@ -174,6 +175,8 @@ void TApplication::Initialize()
     FHandle = qApp;
     QApplication::setQuitOnLastWindowClosed(false); // the main form's closing ends the program
     DescribeForAccessibility();
+    if (ArgvZero.empty()) // an empty title: Qt names the windows' class after nothing
+        NameWindowClass(QFileInfo(ToQ(GetModuleName())).fileName());
     QApplication::setWindowIcon(IconResource("MAINICON"));
     QGuiApplication::setDesktopFileName(QStringLiteral("setup")); // packaging/setup.desktop
 }

@@ -35,6 +35,11 @@ void AddOkButton(QMessageBox& Box);
 // or none; at X, Y when one of them is not -1, else centred in the work area.
 void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y);
 
+// Names the class of the application's windows (WM_CLASS on X) after the executable's file name
+// FileName, for a desktop that groups windows by it: Qt names it after the application, and an
+// application whose name is empty would have none.
+void NameWindowClass(const QString& FileName);
+
 // Tells assistive technology what the framework's windows are, where Qt says less.
 void DescribeForAccessibility();
 

@@ -575,3 +575,25 @@ TEST_F(QtWindowManager, AFailedStartShowsTheErrorBoxThenTheFrameAndEndsWithTheFa
     EXPECT_EQ(Running.exitCode(), 3) << "the code of \"Invalid filename\"";
     EXPECT_FALSE(fs::exists(Folder));
 }
+
+// A copy whose name begins with a full stop has an empty title, rightly; its windows still carry
+// a class (WM_CLASS: instance and class name, after the file's name), and the window manager
+// took it when it took the window (openbox writes what it took in _OB_APP_NAME and _OB_APP_CLASS).
+TEST_F(QtWindowManager, WindowsOfACopyWithAnEmptyTitleCarryAClass)
+{
+    QProcess& Running = Start(".hidden");
+    std::string Box = OnlyWindow(Running, "");
+    ASSERT_FALSE(Box.empty()) << "no box came up alone";
+    EXPECT_EQ(Desktop->Property(Box, "WM_CLASS"), "\".hidden\", \".hidden\"");
+    EXPECT_EQ(Desktop->Property(Box, "_OB_APP_NAME"), "\".hidden\"");
+    EXPECT_EQ(Desktop->Property(Box, "_OB_APP_CLASS"), "\".hidden\"");
+
+    Desktop->Press(Box, "Return");
+    std::string Main = OnlyWindow(Running, MainTitle);
+    ASSERT_FALSE(Main.empty()) << "no main window after the error box";
+    EXPECT_EQ(Desktop->Property(Main, "WM_CLASS"), "\".hidden\", \".hidden\"");
+    EXPECT_EQ(Desktop->Property(Main, "_OB_APP_CLASS"), "\".hidden\"");
+    Desktop->Press(Main, "alt+F4");
+    ASSERT_TRUE(Running.waitForFinished(20000));
+    EXPECT_EQ(Running.exitCode(), 3);
+}
