@@ -224,8 +224,8 @@ public:
         std::string Read = ReadFile(File);
         fs::remove(File);
         QByteArray Dump = QByteArray::fromStdString(Read);
-        auto Field = [&](int Index) -> uint32_t {
-            if (Dump.size() < 4 * (Index + 1))
+        auto Field = [&](size_t Index) -> uint32_t {
+            if (size_t(Dump.size()) < 4 * (Index + 1))
                 return 0;
             const auto* Bytes =
                 reinterpret_cast<const unsigned char*>(Dump.constData()) + 4 * Index;
@@ -239,7 +239,7 @@ public:
                        Bytes = Field(11) / 8, Line = Field(12), Colours = Field(19);
         const size_t Start = Header + size_t(Colours) * 12;
         if (Width == 0 || (Bytes != 3 && Bytes != 4) || Line < Width * Bytes ||
-            Dump.size() < qsizetype(Start + size_t(Line) * Height))
+            size_t(Dump.size()) < Start + size_t(Line) * Height)
             return Screen;
         Screen.Width = Width;
         Screen.Height = Height;
