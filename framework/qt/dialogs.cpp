@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 
 bool UseLatestCommonDialogs = true; // Qt has one kind of box
 
@@ -52,19 +53,26 @@ protected:
     {
         bool Done = QMessageBox::event(Event);
         // Once the window manager has put its frame round the box (it is known by the time the
-        // box is moved into it, or activated), the frame is what is centred.
-        if (!FFramed &&
-            (Event->type() == QEvent::Move || Event->type() == QEvent::WindowActivate) &&
+        // box is moved into it, activated or painted), the frame is what is centred; a window
+        // manager that places the box after that is followed a few times, not for ever (the
+        // user may move the box).
+        const QEvent::Type Type = Event->type();
+        if (!FPlaced && FMoves < 5 &&
+            (Type == QEvent::Move || Type == QEvent::WindowActivate || Type == QEvent::Paint) &&
             frameGeometry() != geometry()) {
-            FFramed = true;
-            if (!FPlaced)
+            if (Centred()) {
+                FMoves = 5;
+            } else {
+                ++FMoves;
                 Centre();
+            }
         }
         return Done;
     }
 
 private:
-    bool FFramed = false, FPlaced = false;
+    bool FPlaced = false;
+    int FMoves = 0; // made to centre the framed box
 
     // Qt keeps a column for the icon even when there is none: the text takes the whole width.
     void CentreText()
@@ -110,6 +118,12 @@ private:
             Wanted = std::min(Wanted, Work.width());
         QMargins Margins = layout()->contentsMargins();
         Row->setMinimumWidth(Wanted - Margins.left() - Margins.right());
+    }
+
+    bool Centred() const
+    {
+        QPoint Off = frameGeometry().center() - WorkArea().center();
+        return std::abs(Off.x()) <= 1 && std::abs(Off.y()) <= 1;
     }
 
     void Centre()

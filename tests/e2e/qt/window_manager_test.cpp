@@ -380,9 +380,15 @@ protected:
         EXPECT_EQ(Desktop->Property(Box, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
             << "on the taskbar while it is the program's only window";
 
+        // Centred once the window manager has framed it (the box moves into place then).
         std::vector<long> Work = Desktop->Numbers("", "_NET_WORKAREA");
         ASSERT_GE(Work.size(), 4u);
-        TDesktop::TRect Frame = Desktop->Framed(Box);
+        TDesktop::TRect Frame;
+        WaitUntil([&] {
+            Frame = Desktop->Framed(Box);
+            return std::abs(2 * Frame.X + Frame.Width - (2 * Work[0] + Work[2])) <= 2 &&
+                   std::abs(2 * Frame.Y + Frame.Height - (2 * Work[1] + Work[3])) <= 2;
+        });
         EXPECT_NEAR(2 * Frame.X + Frame.Width, 2 * Work[0] + Work[2], 2) << "centred across";
         EXPECT_NEAR(2 * Frame.Y + Frame.Height, 2 * Work[1] + Work[3], 2) << "centred down";
 
