@@ -1,13 +1,17 @@
-// Times programs on an X display from outside:  bench-xtimer RUNS MARKER PROGRAM...
+// Times programs on an X display from outside:  bench-xtimer FIRST LAST MARKER PROGRAM...
 // Each run starts a program, waits for the first top-level window of the process to be mapped
 // (its box: the X server reports the map at once, nothing is polled), asks that window to close
 // as a window manager's close button does (WM_DELETE_WINDOW) and waits for the process to end.
-// The marker is made present before run i of every program when i is odd and absent when it is
-// even. The order of the programs turns by one every round, so that none is always the one that
-// runs first or last. One untimed round goes first. One line a run on the output:
-//   RUN PROGRAM BOX_MS EXIT_MS PEAK_KB
+// Rounds FIRST to LAST are timed, each program once a round, after one untimed round. The
+// marker is made present before every program's run in round i when i is odd and absent when it
+// is even. The order of the programs turns by one every round, so that none is always the one
+// that runs first or last. One line a run on the output:
+//   ROUND PROGRAM BOX_MS EXIT_MS PEAK_KB PRIVATE_KB
 // PEAK_KB is the process's peak resident set (getrusage's ru_maxrss of the reaped child, the
-// kernel's VmHWM).
+// kernel's VmHWM), shared libraries' pages included. PRIVATE_KB is what the process alone has
+// written to (the Private_Dirty of its smaps_rollup: its heap, its stacks, the libraries' data
+// it changed), read while its box is up: the close request is sent first, so the reading costs
+// the run nothing.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -36,6 +40,7 @@ struct TRun
     bool Ok = false;
     double Box = 0, Exit = 0;
     long PeakKb = 0;
+    long PrivateKb = 0;
 };
 
 double Now()
@@ -73,6 +78,21 @@ void AskToClose(Display* D, Window W)
     E.xclient.data.l[1] = CurrentTime;
     XSendEvent(D, W, False, NoEventMask, &E);
     XFlush(D);
+}
+
+long PrivateDirtyKb(pid_t Pid)
+{
+    std::string Path = "/proc/" + std::to_string(Pid) + "/smaps_rollup";
+    FILE* File = fopen(Path.c_str(), "r");
+    if (!File)
+        return 0;
+    char Line[256];
+    long Kb = 0;
+    while (fgets(Line, sizeof Line, File))
+        if (sscanf(Line, "Private_Dirty: %ld kB", &Kb) == 1)
+            break;
+    fclose(File);
+    return Kb;
 }
 
 bool Exists(const char* Path)
@@ -130,6 +150,7 @@ TRun RunOnce(Display* D, const char* Program)
         poll(&Connection, 1, 10);
     }
     AskToClose(D, Box);
+    Run.PrivateKb = PrivateDirtyKb(Pid);
 
     int State = 0;
     rusage Usage = {};
@@ -141,6 +162,10 @@ TRun RunOnce(Display* D, const char* Program)
     Run.Ok = Reaped == Pid && WIFEXITED(State) && WEXITSTATUS(State) == 0;
     if (!Run.Ok)
         fprintf(stderr, "%s: did not end well (status %d)\n", Program, State);
+    if (Run.Ok && Run.PrivateKb == 0) {
+        fprintf(stderr, "%s: its memory could not be read\n", Program);
+        Run.Ok = false;
+    }
     return Run;
 }
 
@@ -148,23 +173,25 @@ TRun RunOnce(Display* D, const char* Program)
 
 int main(int Argc, char** Argv)
 {
-    if (Argc < 4) {
-        fprintf(stderr, "usage: bench-xtimer RUNS MARKER PROGRAM...\n");
+    if (Argc < 5) {
+        fprintf(stderr, "usage: bench-xtimer FIRST LAST MARKER PROGRAM...\n");
         return 2;
     }
-    int Runs = atoi(Argv[1]);
-    const char* Marker = Argv[2];
+    int First = atoi(Argv[1]);
+    int Last = atoi(Argv[2]);
+    const char* Marker = Argv[3];
     Display* D = XOpenDisplay(nullptr);
     if (!D) {
         fprintf(stderr, "no X display\n");
         return 1;
     }
     XSelectInput(D, DefaultRootWindow(D), SubstructureNotifyMask);
-    int Programs = Argc - 3;
-    for (int Round = 0; Round <= Runs; ++Round) {
+    int Programs = Argc - 4;
+    for (int Round = First - 1; Round <= Last; ++Round) {
+        bool Timed = Round >= First;
         for (int Turn = 0; Turn < Programs; ++Turn) {
-            int I = 3 + (Turn + Round) % Programs;
-            bool Present = Round % 2 == 1;
+            int I = 4 + (Turn + Round) % Programs;
+            bool Present = Round % 2 != 0;
             if (!SetMarker(Marker, Present)) {
                 fprintf(stderr, "%s: cannot be set up\n", Marker);
                 return 1;
@@ -176,10 +203,10 @@ int main(int Argc, char** Argv)
                 fprintf(stderr, "%s: left the marker as it was\n", Argv[I]);
                 return 1;
             }
-            if (Round > 0) {
+            if (Timed) {
                 const char* Name = strrchr(Argv[I], '/');
-                printf("%d %s %.2f %.2f %ld\n", Round, Name ? Name + 1 : Argv[I], Run.Box, Run.Exit,
-                       Run.PeakKb);
+                printf("%d %s %.2f %.2f %ld %ld\n", Round, Name ? Name + 1 : Argv[I], Run.Box,
+                       Run.Exit, Run.PeakKb, Run.PrivateKb);
             }
         }
     }

@@ -7,5 +7,5 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int)
 {
     if (!Flip(L"C:\\RilHoKet4\\datqorbTXT.dat"))
         return 1;
-    return ShowBox(Instance, L"Bare", L"Upgrade dokončeno.") ? 0 : 1;
+    return ShowBox(Instance, nullptr, L"Bare", L"Upgrade dokončeno.") ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // The completion box of the reference programs: the same kind of box as the framework's own (a
-// window of its own class with the text in a Static and one OK button, in the message font,
-// centred in the work area), shown modally until OK. Setup.exe shows that box, not
+// window of its own class with the text in a Static and one OK button, in the system's message
+// font, centred in the work area), shown modally until OK. Setup.exe shows that box, not
 // MessageBoxW, where the common controls are older than 6, as in Wine 8; the references take
 // the same path so that they are compared on the same work.
 #pragma once
@@ -25,8 +25,9 @@ inline LRESULT CALLBACK BoxProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 
 } // namespace box
 
-// Shows Text under Caption until OK is pressed; false when the box cannot be made.
-inline bool ShowBox(HINSTANCE Instance, const wchar_t* Caption, const wchar_t* Text)
+// Shows Text under Caption, owned by Owner (or by no window), until OK is pressed; false when the
+// box cannot be made.
+inline bool ShowBox(HINSTANCE Instance, HWND Owner, const wchar_t* Caption, const wchar_t* Text)
 {
     WNDCLASSEXW Class = {sizeof(Class)};
     Class.lpfnWndProc = box::BoxProc;
@@ -38,7 +39,6 @@ inline bool ShowBox(HINSTANCE Instance, const wchar_t* Caption, const wchar_t* T
 
     NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0);
-    Metrics.lfMessageFont.lfHeight = -12;
     HFONT Font = CreateFontIndirectW(&Metrics.lfMessageFont);
 
     RECT TextRect = {0, 0, 400, 0};
@@ -59,7 +59,7 @@ inline bool ShowBox(HINSTANCE Instance, const wchar_t* Caption, const wchar_t* T
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
     HWND Box = CreateWindowExW(
         WS_EX_DLGMODALFRAME, L"BareBox", Caption, Style, (Work.left + Work.right - Width) / 2,
-        (Work.top + Work.bottom - Height) / 2, Width, Height, nullptr, nullptr, Instance, nullptr);
+        (Work.top + Work.bottom - Height) / 2, Width, Height, Owner, nullptr, Instance, nullptr);
     if (!Box) {
         DeleteObject(Font);
         return false;

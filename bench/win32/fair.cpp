@@ -1,9 +1,10 @@
 // What Setup.exe does under Wine, in the same order and with nothing in between: no framework,
-// no design read. The main window of the design's size (a 248 x 99 client area, in the design's
-// font, the class's icon the program's), made hidden with its Setup button; the marker flipped
-// with the same calls; the same kind of box (box.h); the quit request posted; the window shown,
-// with its own icons loaded then; the quit request taken by the message loop; the window
-// destroyed.
+// no design read. The application's hidden window (its class's icon the program's); the main
+// window of the design's size (a 248 x 99 client area, in the design's font, the class's icon
+// the program's), made hidden with its Setup button; the marker flipped with the same calls; the
+// same kind of box (box.h), owned by the application's window; the quit request posted; the
+// window shown, with its own icons loaded then; the quit request taken by the message loop; the
+// windows destroyed.
 #include "box.h"
 #include "flip.h"
 
@@ -14,10 +15,30 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
     return DefWindowProcW(Window, Message, W, L);
 }
 
+// Hidden, at the centre of the work area, as the program's.
+HWND MakeApplicationWindow(HINSTANCE Instance)
+{
+    WNDCLASSEXW Class = {sizeof(Class)};
+    Class.lpfnWndProc = FormProc;
+    Class.hInstance = Instance;
+    Class.hIcon = LoadIconW(Instance, L"MAINICON");
+    Class.lpszClassName = L"FairApplication";
+    RegisterClassExW(&Class);
+    RECT Work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
+    return CreateWindowExW(0, L"FairApplication", L"Fair",
+                           WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                           (Work.left + Work.right) / 2, (Work.top + Work.bottom) / 2, 0, 0,
+                           nullptr, nullptr, Instance, nullptr);
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int)
 {
+    HWND Application = MakeApplicationWindow(Instance);
+    if (!Application)
+        return 1;
     WNDCLASSEXW Class = {sizeof(Class)};
     Class.style = CS_DBLCLKS;
     Class.lpfnWndProc = FormProc;
@@ -47,7 +68,7 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int)
 
     if (!Flip(L"C:\\RilHoKet4\\datqorbTXT.dat"))
         return 1;
-    if (!ShowBox(Instance, L"Fair", L"Upgrade dokončeno."))
+    if (!ShowBox(Instance, Application, L"Fair", L"Upgrade dokončeno."))
         return 1;
     PostQuitMessage(0);
 
@@ -69,6 +90,7 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int)
         }
     }
     DestroyWindow(Form);
+    DestroyWindow(Application);
     DeleteObject(Font);
     DestroyIcon(Big);
     DestroyIcon(Small);

@@ -1,13 +1,19 @@
-// Times Windows programs from outside:  bench_timer RUNS MARKER PROGRAM...
+// Times Windows programs from outside:  bench_timer FIRST LAST MARKER PROGRAM...
 // Each run starts a program, waits for its completion box (a visible top-level window of the
 // process showing "Upgrade dokončeno."), presses the box's OK the moment it is seen and waits
-// for the process to end. The marker is made present before run i of every program when i is
+// for the process to end. Rounds FIRST to LAST are timed, each program once a round, after one
+// untimed round. The marker is made present before every program's run in round i when i is
 // odd and absent when it is even, so every program flips it both ways equally often. The order
 // of the programs turns by one every round, so that none is always the one that runs first
-// (after the marker is set up and the previous round's last program) or last. One untimed
-// round goes first. One line a run on the output:
-//   RUN PROGRAM BOX_MS EXIT_MS PEAK_KB
-// PEAK_KB is the process's PeakWorkingSetSize, last read just before it ended.
+// (after the marker is set up and the previous round's last program) or last. One line a run
+// on the output:
+//   ROUND PROGRAM BOX_MS EXIT_MS PEAK_KB
+// PEAK_KB is the process's PeakWorkingSetSize, last read just before it ended. (Wine 8 answers
+// PrivateUsage with the process's swap alone.)
+// With BENCH_HOLD set to a file's path, each run stops at its box: it writes "box ROUND PROGRAM"
+// to the output, waits for that file to appear (meanwhile what the process holds can be read
+// from outside: its Unix process is the one of the program's name in this prefix), removes it
+// and presses OK. Such runs are not timed.
 #include "driver.h"
 
 #include <psapi.h>
@@ -82,7 +88,14 @@ void Fail(const std::wstring& Program, const char* What)
     fwprintf(stderr, L"%ls: %hs\n", Program.c_str(), What);
 }
 
-TRun RunOnce(const std::wstring& Program)
+// The file BENCH_HOLD names, or nothing.
+std::wstring HoldFile()
+{
+    const wchar_t* Value = _wgetenv(L"BENCH_HOLD");
+    return Value ? Value : L"";
+}
+
+TRun RunOnce(const std::wstring& Program, int Round)
 {
     TRun Run;
     STARTUPINFOW Startup = {sizeof(Startup)};
@@ -109,6 +122,14 @@ TRun RunOnce(const std::wstring& Program)
             break;
         Sleep(1);
         QueryPerformanceCounter(&Shown);
+    }
+    static const std::wstring Hold = HoldFile();
+    if (Box && !Hold.empty()) {
+        wprintf(L"box %d %ls\n", Round, Program.substr(Program.find_last_of(L"\\/") + 1).c_str());
+        fflush(stdout);
+        while (!Exists(Hold) && WaitForSingleObject(Info.hProcess, 1) == WAIT_TIMEOUT) {
+        }
+        DeleteFileW(Hold.c_str());
     }
     if (!Box || !ShowsText(Box, Completed) || !PressOk(Box)) {
         Fail(Program, "showed no completion box with an OK button");
@@ -147,29 +168,30 @@ TRun RunOnce(const std::wstring& Program)
 
 int wmain(int Argc, wchar_t** Argv)
 {
-    if (Argc < 4) {
-        fwprintf(stderr, L"usage: bench_timer RUNS MARKER PROGRAM...\n");
+    if (Argc < 5) {
+        fwprintf(stderr, L"usage: bench_timer FIRST LAST MARKER PROGRAM...\n");
         return 2;
     }
-    int Runs = _wtoi(Argv[1]);
-    std::wstring Marker = Argv[2];
-    std::vector<std::wstring> Programs(Argv + 3, Argv + Argc);
-    for (int Round = 0; Round <= Runs; ++Round) {
+    int First = _wtoi(Argv[1]);
+    int Last = _wtoi(Argv[2]);
+    std::wstring Marker = Argv[3];
+    std::vector<std::wstring> Programs(Argv + 4, Argv + Argc);
+    for (int Round = First - 1; Round <= Last; ++Round) {
         for (size_t Turn = 0; Turn < Programs.size(); ++Turn) {
             const std::wstring& Program = Programs[(Turn + size_t(Round)) % Programs.size()];
-            bool Present = Round % 2 == 1;
+            bool Present = Round % 2 != 0;
             if (!SetMarker(Marker, Present)) {
                 Fail(Marker, "cannot be set up");
                 return 1;
             }
-            TRun Run = RunOnce(Program);
+            TRun Run = RunOnce(Program, Round);
             if (!Run.Ok)
                 return 1;
             if (Exists(Marker) == Present) {
                 Fail(Program, "left the marker as it was");
                 return 1;
             }
-            if (Round > 0)
+            if (Round >= First && HoldFile().empty())
                 wprintf(L"%d %ls %.2f %.2f %lu\n", Round,
                         Program.substr(Program.find_last_of(L"\\/") + 1).c_str(), Run.Box, Run.Exit,
                         static_cast<unsigned long>(Run.Peak / 1024));

@@ -97,7 +97,7 @@ TSeen Watch(const std::function<void()>& ShowBox, const std::function<void(QMess
             Seen.Picture = !Ok->icon().isNull();
             auto* Push = qobject_cast<QPushButton*>(Ok);
             Seen.Default = Push && Push->isDefault();
-            Seen.Focused = QApplication::focusWidget() == Ok;
+            Seen.Focused = Box->focusWidget() == Ok;
             if (QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Ok)) {
                 Seen.AccessibleName = Accessible->text(QAccessible::Name);
                 Seen.AccessibleRole = Accessible->role();
@@ -114,10 +114,11 @@ TSeen Watch(const std::function<void()>& ShowBox, const std::function<void(QMess
     return Seen;
 }
 
-// A key pressed and released where the keyboard's input goes.
+// A key pressed and released where the box, active, takes the keyboard's input: its focused
+// widget. (Which window the offscreen platform holds active depends on the tests before.)
 void Press(QMessageBox& Box, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
 {
-    QWidget* Target = QApplication::focusWidget() ? QApplication::focusWidget() : &Box;
+    QWidget* Target = Box.focusWidget() ? Box.focusWidget() : &Box;
     QKeyEvent Down(QEvent::KeyPress, Key, Modifiers);
     QApplication::sendEvent(Target, &Down);
     QKeyEvent Up(QEvent::KeyRelease, Key, Modifiers);
