@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/inotify.h>
@@ -465,7 +466,13 @@ TEST_F(QtLife, ADisplayThatNeverAnswersIsOneLineAfterAFewSeconds)
 {
     for (bool Tcp : {false, true}) {
         SCOPED_TRACE(Tcp ? "over TCP" : "on a local socket");
-        TSilentDisplay Silent(FreeDisplayNumber(), Tcp);
+        // The first number free for a socket of this kind: another test run beside this one
+        // may hold the one before it.
+        std::unique_ptr<TSilentDisplay> Display;
+        for (int Number = FreeDisplayNumber(), Tries = 0;
+             (!Display || Display->Name().empty()) && Tries < 100; ++Number, ++Tries)
+            Display = std::make_unique<TSilentDisplay>(Number, Tcp);
+        const TSilentDisplay& Silent = *Display;
         ASSERT_FALSE(Silent.Name().empty()) << "no listening socket: " << strerror(errno);
         Clean();
         fs::create_directory(Folder);
