@@ -6,5 +6,5 @@ int main()
     Application->MainFormOnTaskBar = true;
     Application->CreateForm<TForm1>(Form1);
     Application->Run();
-    return 0;
+    return ExitCode;
 }

@@ -55,8 +55,13 @@ void PrepniZnacku(const String& Cesta)
 {
     if (FileExists(Cesta)) {
         // A marker that stays would leave the upgrade undone: say so rather than report success.
-        if (!DeleteFile(Cesta))
-            throw EInOutError(GetLastOSError());
+        // One that is gone already (file or path not found: another copy deleted it since the
+        // test) is what the deletion was for.
+        if (!DeleteFile(Cesta)) {
+            int Chyba = GetLastOSError();
+            if (Chyba != 2 && Chyba != 3)
+                throw EInOutError(Chyba);
+        }
     } else {
         AssignText(Soubor, Cesta);
         IOCheck();

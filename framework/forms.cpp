@@ -177,17 +177,34 @@ String TitleFromFileName(const String& FileName)
     return Name;
 }
 
+namespace {
+
+// An input/output error's code as the process's exit code. Where exit codes have eight bits
+// (Linux), a code the system would read as 0 ends as 1.
+int FailureCode(int Code)
+{
+    return Code % 256 == 0 ? 1 : Code;
+}
+
+} // namespace
+
 void TApplication::HandleException(TObject*)
 {
     try {
         try {
             throw;
         } catch (const EAbort&) {
+        } catch (const EInOutError& E) {
+            ExitCode = FailureCode(E.ErrorCode);
+            ShowException(E);
         } catch (const Exception& E) {
+            ExitCode = 1;
             ShowException(E);
         } catch (const std::exception& E) {
+            ExitCode = 1;
             ShowException(Exception(FromUtf8(E.what())));
         } catch (...) {
+            ExitCode = 1;
             ShowException(Exception(u"Unknown exception"));
         }
     } catch (...) {

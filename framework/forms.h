@@ -104,7 +104,9 @@ public:
     // character after the first lower-cased: taken once, as the process starts.
     String Title() const { return FTitle; }
 
-    // Reports an exception that reached the framework, unless it is EAbort.
+    // Reports an exception that reached the framework, unless it is EAbort, and keeps its code
+    // as the process's exit code (ExitCode): an EInOutError's own, 1 for any other. A handler
+    // that completes later (GuardedCall) sets it back to 0.
     void HandleException(TObject* Sender);
     void ShowException(const Exception& E);
 
@@ -124,11 +126,13 @@ private:
 
 extern TApplication* const Application;
 
-// Runs a handler called from the event loop: whatever it throws goes to the application.
+// Runs a handler called from the event loop: whatever it throws goes to the application. One
+// that completes mends an earlier failure: the process no longer ends with its code.
 template <class F> void GuardedCall(TObject* Sender, F&& Handler)
 {
     try {
         Handler();
+        ExitCode = 0;
     } catch (...) {
         Application->HandleException(Sender);
     }

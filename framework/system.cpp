@@ -1,5 +1,7 @@
 #include "system.h"
 
+int ExitCode = 0;
+
 std::string ToUtf8(std::u16string_view Text)
 {
     std::string Out;

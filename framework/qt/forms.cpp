@@ -15,8 +15,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
 #include <QThread>
 #include <QWidget>
 
@@ -142,6 +142,9 @@ void TApplication::Initialize()
     }
     FHandle = qApp;
     QApplication::setQuitOnLastWindowClosed(false); // the main form's closing ends the program
+    DescribeForAccessibility();
+    if (ArgvZero.empty()) // an empty title: Qt names the windows' class after nothing
+        NameWindowClass(QFileInfo(ToQ(GetModuleName())).fileName());
     QApplication::setWindowIcon(IconResource("MAINICON"));
     // The desktop entry the .deb installs (packaging/quarbo-upgrade-marker.desktop).
     QGuiApplication::setDesktopFileName(QStringLiteral("quarbo-upgrade-marker"));
@@ -210,7 +213,5 @@ void TApplication::ShowException(const Exception& E)
         std::fputs((ToUtf8(Title() + u": " + ExceptionText(E)) + "\n").c_str(), stderr);
         return;
     }
-    QMessageBox Box(QMessageBox::Critical, ToQ(Title()), ToQ(ExceptionText(E)), QMessageBox::Ok,
-                    DialogOwner());
-    Box.exec();
+    ShowBox(true, Title(), ExceptionText(E), DialogOwner(), -1, -1);
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 inline QString ToQ(const String& Text)
@@ -23,6 +24,24 @@ inline String FromQ(const QString& Text)
 // The window a dialog of the application belongs to: the active form's, else the active
 // window, else none.
 QWidget* DialogOwner();
+
+// Gives a box its one button, OK: an ordinary button in the accept role, pressed by Enter (the
+// default button) and by Escape (the box's escape button), with the text of Qt's own OK and,
+// as on a message box of Windows, no picture on it. A standard OK button would take its
+// picture from the icon theme, whose index is read and parsed for it: a quarter of a start.
+void AddOkButton(QMessageBox& Box);
+
+// Shows the framework's box, modal, with one OK, and returns once it is dismissed: the stop icon
+// or none; at X, Y when one of them is not -1, else centred in the work area.
+void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y);
+
+// Names the class of the application's windows (WM_CLASS on X) after the executable's file name
+// FileName, for a desktop that groups windows by it: Qt names it after the application, and an
+// application whose name is empty would have none.
+void NameWindowClass(const QString& FileName);
+
+// Tells assistive technology what the framework's windows are, where Qt says less.
+void DescribeForAccessibility();
 
 // The pictures of an icon among the program's resources that a window's icon carries: the
 // sizes a window manager draws (up to 48 pixels square). The larger pictures stay undecoded

@@ -15,8 +15,8 @@
 // places the window), Font.Color and TextHeight (read, not used), modal forms.
 #include "../forms.h"
 
+#include "boxstyle.h"
 #include "formwindow.h"
-#include "showmessage.h"
 #include "systemfunctions.h"
 
 #include <memory>

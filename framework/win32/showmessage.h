@@ -24,25 +24,6 @@ TTaskDialogIndirect TaskDialogFunction();
 // -1; what TaskDialog returned, E_NOTIMPL when TaskDialog is null.
 HRESULT ShowTaskDialog(TTaskDialogIndirect TaskDialog, const String& Msg, int X, int Y);
 
-// The extended style a box of Owner's takes: WS_EX_APPWINDOW while Owner is not seen (the
-// application's hidden window at start-up), so that the box, then the program's only window,
-// has a taskbar button of its own.
-DWORD BoxExStyle(HWND Owner);
-// While it lives, the dialogs that the thread makes for Owner, the boxes the system builds (its
-// message box, the task dialog), take BoxExStyle(Owner).
-class TBoxStyle
-{
-public:
-    explicit TBoxStyle(HWND Owner);
-    ~TBoxStyle();
-    TBoxStyle(const TBoxStyle&) = delete;
-    TBoxStyle& operator=(const TBoxStyle&) = delete;
-
-private:
-    HWND FOuter;
-    HHOOK FHook = nullptr;
-};
-
 // The framework's own box, centred in its monitor's work area unless X or Y says otherwise,
 // with every other window of the thread disabled while it is up.
 void ShowMessageForm(const String& Msg, int X, int Y);

@@ -2,6 +2,11 @@
 #include "marker_fixture.h"
 #include "posix/unprivileged.h"
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,4 +63,25 @@ TEST_F(PosixMarker, FolderWithoutWriteRightIsAccessDenied)
                                 fs::perms::others_read | fs::perms::others_exec);
     EXPECT_EQ(RunUnprivileged([&] { return Step(); }), 5);
     EXPECT_FALSE(fs::exists(File));
+}
+
+// Another copy deletes the marker over and over while the steps run: a step that found the
+// marker and then finds it gone at its deletion has what the deletion was for, and completes.
+TEST_F(PosixMarker, AMarkerAnotherDeletesMeanwhileCountsAsDeleted)
+{
+    std::atomic<bool> Stop{false};
+    std::thread Other([&] {
+        while (!Stop)
+            unlink(File.c_str());
+    });
+    int Failures = 0;
+    std::u16string Last;
+    for (int Steps = 0; Steps < 20000; ++Steps)
+        if (Step() != 0) {
+            ++Failures;
+            Last = Message;
+        }
+    Stop = true;
+    Other.join();
+    EXPECT_EQ(Failures, 0) << "the last said: " << ToUtf8(Last);
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -54,6 +55,23 @@ std::ostream& operator<<(std::ostream& Out, const TAnswer& Answer)
     return Out << "\"" << Answer.Text << "\", exit " << Answer.ExitCode
                << (Answer.Crashed ? " (crashed)" : "") << "\n"
                << Answer.Output;
+}
+
+// The exit code the README gives for a run that ended on an answer once its window was closed:
+// 0 after the completion, else the failure's own code ("Invalid filename" 3, "File access
+// denied" 5, "I/O error N" N).
+int ExitCodeOf(const std::string& Answer)
+{
+    if (Answer == Completed)
+        return 0;
+    if (Answer == InvalidFileName)
+        return 3;
+    if (Answer == AccessDenied)
+        return 5;
+    const std::string Prefix = "I/O error ";
+    if (Answer.rfind(Prefix, 0) == 0)
+        return std::atoi(Answer.c_str() + Prefix.size());
+    return -1;
 }
 
 // A robot run, started; after an error box the robot closes the window.
@@ -192,7 +210,8 @@ TEST_P(MarkerPath, AnswersAndChangesNothingButTheMarker)
                                        : "";
 
     TAnswer Answer = Run();
-    EXPECT_TRUE(Answer.Finished && !Answer.Crashed && Answer.ExitCode == 0) << Answer;
+    EXPECT_TRUE(Answer.Finished && !Answer.Crashed) << Answer;
+    EXPECT_EQ(Answer.ExitCode, ExitCodeOf(State.Answer)) << Answer;
     EXPECT_EQ(Answer.Text, State.Answer) << Answer;
     if (Unprivileged) {
         EXPECT_EQ(Answer.Uid, Nobody) << Answer;
@@ -404,11 +423,12 @@ TEST_F(Hostile, AThousandStepsEndAsTheirParitySays)
     }
 }
 
-// Eight programs at once on one marker: each answers and ends with 0, none crashes, and the
-// folder holds an empty marker or nothing.
+// Eight programs at once on one marker: each completes and ends with 0, none crashes, and the
+// folder holds an empty marker or nothing. A marker that another copy deleted between this
+// one's test and its own deletion is gone, as the deletion wanted, so that copy completes too.
 TEST_F(Hostile, EightAtOnce)
 {
-    const std::set<std::string> Known = {Completed, AccessDenied, InvalidFileName};
+    const std::set<std::string> Known = {Completed};
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         Clean();

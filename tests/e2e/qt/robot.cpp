@@ -99,6 +99,15 @@ QPushButton* SetupButton(QWidget* Window)
     return nullptr;
 }
 
+// The box's button in the accept role: its OK.
+QAbstractButton* OkOf(const QMessageBox& Box)
+{
+    for (QAbstractButton* Button : Box.buttons())
+        if (Box.buttonRole(Button) == QMessageBox::AcceptRole)
+            return Button;
+    return nullptr;
+}
+
 class TRobot
 {
 public:
@@ -168,7 +177,7 @@ private:
         Event["buttons"] = Buttons;
         Emit(Event);
 
-        if (QAbstractButton* Ok = Box->button(QMessageBox::Ok))
+        if (QAbstractButton* Ok = OkOf(*Box))
             QTest::mouseClick(Ok, Qt::LeftButton);
         else
             Box->reject();

@@ -124,10 +124,11 @@ struct TRun
         return Returned.size() == 1 && Returned.front()["stepsLeft"].toInt() == 0;
     }
 
-    // A run that ended normally: Run returned, then the process with code 0.
-    bool EndedCleanly() const
+    // A run that ended normally: Run returned, then the process with Code (0 after a completed
+    // step, a failure's own code after a failure that nothing mended).
+    bool EndedCleanly(int Code = 0) const
     {
-        return Finished && !Crashed && ExitCode == 0 && Of("returned").size() == 1 &&
+        return Finished && !Crashed && ExitCode == Code && Of("returned").size() == 1 &&
                Of("returned").front()["terminated"].toBool();
     }
 };
@@ -221,11 +222,13 @@ protected:
         EXPECT_EQ(Window["children"].toInt(), 1) << "the button is the window's only control";
     }
 
-    // A run whose start failed with Error and whose window was then closed.
-    void ExpectFailedStartThenClose(const std::string& Error, const TRunOptions& Options = {})
+    // A run whose start failed with Error and whose window was then closed: it ends with the
+    // failure's code.
+    void ExpectFailedStartThenClose(const std::string& Error, int Code,
+                                    const TRunOptions& Options = {})
     {
         TRun Run = RunRobot({"describe", "close"}, Options);
-        EXPECT_TRUE(Run.EndedCleanly()) << Run;
+        EXPECT_TRUE(Run.EndedCleanly(Code)) << Run;
         EXPECT_TRUE(Run.StepsDone()) << Run;
         EXPECT_EQ(Run.Sequence(),
                   (std::vector<std::string>{"box", "window", "step:close", "returned"}))
@@ -324,7 +327,7 @@ TEST_F(QtE2E, AMissingFolderIsReportedAndSetupTriesAgainOnceItIsThere)
 TEST_F(QtE2E, SetupWhileTheFolderIsStillMissingFailsAgainAndTheWindowStays)
 {
     TRun Run = RunRobot({"describe", "click", "describe", "close"});
-    EXPECT_TRUE(Run.EndedCleanly()) << Run;
+    EXPECT_TRUE(Run.EndedCleanly(3)) << Run;
     EXPECT_TRUE(Run.StepsDone()) << Run;
     EXPECT_EQ(Run.Sequence(), (std::vector<std::string>{"box", "window", "step:click", "box",
                                                         "window", "step:close", "returned"}))
@@ -339,7 +342,7 @@ TEST_F(QtE2E, SetupWhileTheFolderIsStillMissingFailsAgainAndTheWindowStays)
 
 TEST_F(QtE2E, ClosingTheWindowAfterAFailureEndsTheProgram)
 {
-    ExpectFailedStartThenClose(InvalidFileName);
+    ExpectFailedStartThenClose(InvalidFileName, 3);
     EXPECT_FALSE(fs::exists(fs::symlink_status(Folder)));
 }
 
@@ -348,7 +351,7 @@ TEST_F(QtE2E, ADirectoryAtTheMarkerPathIsLeftAlone)
     fs::create_directories(Marker);
     WriteFile(Marker / "inside", "mine");
     std::string Before = Snapshot(Folder);
-    ExpectFailedStartThenClose(AccessDenied);
+    ExpectFailedStartThenClose(AccessDenied, 5);
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(Marker)));
     EXPECT_EQ(Snapshot(Folder), Before);
 }
@@ -372,7 +375,7 @@ TEST_F(QtE2E, AMarkerThatCannotBeDeletedIsReportedAndKept)
     if (geteuid() == 0 && !Run.Of("start").empty()) {
         EXPECT_EQ(Run.Of("start").front()["uid"].toInt(), Nobody) << Run;
     }
-    EXPECT_TRUE(Run.EndedCleanly()) << Run;
+    EXPECT_TRUE(Run.EndedCleanly(5)) << Run;
     EXPECT_TRUE(Run.StepsDone()) << Run;
     EXPECT_EQ(Run.Sequence(), (std::vector<std::string>{"box", "window", "step:click", "box",
                                                         "window", "step:close", "returned"}))
@@ -413,7 +416,7 @@ TEST_F(QtE2E, ALinkAtTheMarkerPath)
         std::string OutsideBefore = Snapshot(Outside.Path());
 
         if (Case.Refused) {
-            ExpectFailedStartThenClose(AccessDenied);
+            ExpectFailedStartThenClose(AccessDenied, 5);
             EXPECT_TRUE(fs::is_symlink(Marker));
             EXPECT_EQ(fs::read_symlink(Marker), Target);
         } else {

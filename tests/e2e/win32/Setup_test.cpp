@@ -241,13 +241,15 @@ TEST_F(SetupE2e, CompletesInTheSystemsBoxWithoutTheNewerLoaderFunctions)
 }
 
 // A step that fails: its error box, then the window, again on each press of Setup, until the
-// window is closed; what was at the marker's path stays as it was.
+// window is closed; what was at the marker's path stays as it was, and the process ends with the
+// failure's own code (the README's exit codes), never with the 0 of a completed step.
 struct TFailure
 {
     const char* Name;
     std::function<void()> Prepare;
     std::wstring Text;
     std::function<void()> CheckAfter;
+    long ExitCode;
 };
 
 void PrintTo(const TFailure& Failure, std::ostream* Out)
@@ -310,7 +312,7 @@ TEST_P(FailedStep, ReportsKeepsWindowAndChangesNothing)
     Failure.CheckAfter();
 
     AskToClose(Window);
-    EXPECT_EQ(Program.WaitForExit(), 0);
+    EXPECT_EQ(Program.WaitForExit(), Failure.ExitCode);
     Release();
     Failure.CheckAfter();
 }
@@ -320,7 +322,7 @@ const std::wstring Inside = Marker + L"\\inside.txt";
 INSTANTIATE_TEST_SUITE_P(
     SetupE2e, FailedStep,
     ::testing::Values(TFailure{"FolderMissing", [] {}, L"Invalid filename.",
-                               [] { EXPECT_FALSE(Exists(Folder)); }},
+                               [] { EXPECT_FALSE(Exists(Folder)); }, 3},
                       TFailure{"DirectoryAtMarker",
                                [] {
                                    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
@@ -331,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                                [] {
                                    EXPECT_TRUE(IsFolder(Marker));
                                    EXPECT_EQ(ContentOf(Inside), "kept");
-                               }},
+                               },
+                               5},
                       TFailure{"ReadOnlyMarker",
                                [] {
                                    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
@@ -339,15 +342,48 @@ INSTANTIATE_TEST_SUITE_P(
                                    ASSERT_TRUE(
                                        SetFileAttributesW(Marker.c_str(), FILE_ATTRIBUTE_READONLY));
                                },
-                               L"File access denied.", [] { EXPECT_EQ(SizeOf(Marker), 0); }},
+                               L"File access denied.", [] { EXPECT_EQ(SizeOf(Marker), 0); }, 5},
                       TFailure{"MarkerInUse",
                                [] {
                                    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
                                    ASSERT_TRUE(MakeFile(Marker));
                                    FailedStep::Hold(Marker);
                                },
-                               L"I/O error 32.", [] { EXPECT_EQ(SizeOf(Marker), 0); }}),
+                               L"I/O error 32.", [] { EXPECT_EQ(SizeOf(Marker), 0); }, 32}),
     [](const ::testing::TestParamInfo<TFailure>& Info) { return std::string(Info.param.Name); });
+
+// The exit code is the last failure's: a press that fails otherwise than the start did ends the
+// process with the new failure's code; one that completes ends it with 0.
+TEST_F(SetupE2e, TheExitCodeIsTheLastFailuresUntilAPressCompletes)
+{
+    for (bool Completes : {false, true}) {
+        SCOPED_TRACE(Completes ? "completed at last" : "failed otherwise");
+        RemoveTree(Folder);
+        TProgram& Program = Start();
+        HWND Window = ExpectFailure(Program, L"Invalid filename.");
+        ASSERT_NE(Window, nullptr);
+        ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(Marker.c_str(), nullptr));
+        ASSERT_TRUE(PressButton(Window, L"Setup"));
+        HWND Box = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
+        ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
+        EXPECT_TRUE(ShowsText(Box, L"File access denied.")) << Describe(Box);
+        ASSERT_TRUE(PressButton(Box, L"OK"));
+        ASSERT_TRUE(Program.WaitUntilGone(Box));
+        if (!Completes) {
+            AskToClose(Window);
+            EXPECT_EQ(Program.WaitForExit(), 5);
+            continue;
+        }
+        ASSERT_TRUE(RemoveDirectoryW(Marker.c_str()));
+        ASSERT_TRUE(PressButton(Window, L"Setup"));
+        Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
+        ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
+        ASSERT_TRUE(PressButton(Box, L"OK"));
+        EXPECT_EQ(Program.WaitForExit(), 0);
+        EXPECT_EQ(SizeOf(Marker), 0);
+    }
+}
 
 // The box's title is the executable's name up to its first full stop, capitalised.
 struct TRenamed
@@ -573,7 +609,7 @@ TEST_P(ShownAs, StartupShowCommand)
     ASSERT_NE(Window, nullptr);
     EXPECT_TRUE(GetParam().Is(Window));
     AskToClose(Window);
-    EXPECT_EQ(Program.WaitForExit(), 0);
+    EXPECT_EQ(Program.WaitForExit(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -637,7 +673,7 @@ TEST_P(Design, ClientAreaAndButton)
     EXPECT_EQ(R.right - R.left, Expected.Button.Width);
     EXPECT_EQ(R.bottom - R.top, Expected.Button.Height);
     AskToClose(Window);
-    EXPECT_EQ(Program.WaitForExit(), 0);
+    EXPECT_EQ(Program.WaitForExit(), 3);
 }
 
 // The design (a client area of 248 by 99, the button at 18, 24, 75 by 25) at each scale that

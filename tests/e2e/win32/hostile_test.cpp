@@ -71,6 +71,23 @@ TAnswer Respond(TProgram& Program)
     return Result;
 }
 
+// The exit code the README gives for a run that ended on an answer once its window was closed:
+// 0 after the completion, else the failure's own code ("Invalid filename" 3, "File access
+// denied" 5, "I/O error N" N).
+long ExitCodeOf(const std::wstring& Answer)
+{
+    if (Answer == Completed)
+        return 0;
+    if (Answer == InvalidFileName)
+        return 3;
+    if (Answer == AccessDenied)
+        return 5;
+    const std::wstring Prefix = L"I/O error ";
+    if (Answer.rfind(Prefix, 0) == 0)
+        return std::wcstol(Answer.c_str() + Prefix.size(), nullptr, 10);
+    return -1;
+}
+
 // Runs the program once and answers it.
 TAnswer RunSetup(const std::wstring& Executable = SetupExe(), const std::wstring& StartIn = L"")
 {
@@ -258,7 +275,7 @@ TEST_P(MarkerPath, AnswersAndChangesNothingButTheMarker)
     const TExpectedBox Box = ExpectedBox(SetupExe());
     EXPECT_EQ(Answer.Class, State.Answer == Completed ? ClassOfBox(Box) : L"#32770")
         << (State.Answer == Completed ? Box.Why : "");
-    EXPECT_EQ(Answer.ExitCode, 0);
+    EXPECT_EQ(Answer.ExitCode, ExitCodeOf(State.Answer));
 
     EXPECT_EQ(Listing(Drive), DriveBefore);
     // Snapshot's lines are sorted; the marker's name sorts before every other name used here.
@@ -388,13 +405,12 @@ TEST_F(Hostile, AThousandStepsEndAsTheirParitySays)
 // empty marker or nothing.
 TEST_F(Hostile, EightAtOnce)
 {
-    // Besides the completion, the answers a lost race may give: the marker in use by another
-    // copy (32), being deleted by one (access denied), or gone again between the steps of the
-    // creation (file not found). Each is reported; none leaves anything behind.
-    const std::map<std::wstring, bool> Known = {{Completed, true},
-                                                {L"I/O error 32.", true},
-                                                {AccessDenied, true},
-                                                {L"File not found.", true}};
+    // A marker that another copy deleted between this one's test and its deletion is gone, as
+    // the deletion wanted: that copy completes too. Besides the completion, the only answers a
+    // lost race may give are the system's own for a file another copy holds open for an
+    // instant: in use while it is being created (32), or being deleted (access denied).
+    const std::map<std::wstring, bool> Known = {
+        {Completed, true}, {L"I/O error 32.", true}, {AccessDenied, true}};
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         ASSERT_TRUE(MakeMarkerFolder(Present));
@@ -407,7 +423,7 @@ TEST_F(Hostile, EightAtOnce)
         for (auto& Program : Programs) {
             TAnswer Answer = Respond(*Program);
             EXPECT_TRUE(Known.count(Answer.Text)) << "answered \"" << Narrow(Answer.Text) << "\"";
-            EXPECT_EQ(Answer.ExitCode, 0);
+            EXPECT_EQ(Answer.ExitCode, ExitCodeOf(Answer.Text));
             ++Seen[Answer.Text];
         }
         std::string Tally;

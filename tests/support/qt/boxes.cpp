@@ -38,6 +38,15 @@ bool Blocks(const QWidget& Box, const QWidget& Other)
     return !Press.Seen;
 }
 
+// The box's button in the accept role: its OK.
+QAbstractButton* OkOf(const QMessageBox& Box)
+{
+    for (QAbstractButton* Button : Box.buttons())
+        if (Box.buttonRole(Button) == QMessageBox::AcceptRole)
+            return Button;
+    return nullptr;
+}
+
 } // namespace
 
 // A timer of the test's thread: it fires inside the boxes' own event loops.
@@ -67,7 +76,7 @@ TBoxAnswerer::TBoxAnswerer() : Impl(std::make_unique<TImpl>())
             if (Other != Box && Other->isVisible() && Other->isEnabled() && !Blocks(*Box, *Other))
                 ++Seen.EnabledOthers;
         Impl->Boxes.push_back(Seen);
-        if (QAbstractButton* Ok = Box->button(QMessageBox::Ok))
+        if (QAbstractButton* Ok = OkOf(*Box))
             Ok->click();
     });
     Impl->Timer.start(20);

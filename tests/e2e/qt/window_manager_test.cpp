@@ -1,0 +1,605 @@
+// The program (the unchanged Setup.cpp, around the e2e marker) on a desktop of the test's own
+// (tests/e2e/qt/desktop-session): a private Xvfb managed by a real window manager, openbox, with
+// assistive technology on. What the window manager and a taskbar get of its windows is read from
+// the X server (xprop, xwininfo), what a screen reader gets through AT-SPI (atspi_tree.py), keys
+// come through XTest (xdotool), and the exit code from the process.
+#include "tempdir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Program = E2E_PROGRAM;
+const fs::path Marker = E2E_MARKER_PATH;
+const fs::path Folder = Marker.parent_path();
+const std::string Session = DESKTOP_SESSION;
+const std::string Reader = ATSPI_TREE;
+
+const std::string MainTitle = "Quarbo TEST";
+
+using namespace std::chrono_literals;
+
+// Waits up to 20 s for Done to say yes.
+template <class F> bool WaitUntil(F&& Done)
+{
+    auto Until = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < Until) {
+        if (Done())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+class TDesktop
+{
+public:
+    explicit TDesktop(const fs::path& Work) : FWork(Work)
+    {
+        FSession.setProgram(QString::fromStdString(Session));
+        FSession.setArguments({QString::fromStdString(Work.string())});
+        FSession.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FSession.start();
+        FSession.waitForStarted(10000);
+        while (FDisplay.empty() || FBus.empty()) {
+            if (!FSession.canReadLine() && !FSession.waitForReadyRead(20000))
+                return;
+            std::string Line = FSession.readLine().trimmed().toStdString();
+            if (Line.rfind("DISPLAY=", 0) == 0)
+                FDisplay = Line.substr(8);
+            else if (Line.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
+                FBus = Line.substr(25);
+        }
+    }
+    ~TDesktop()
+    {
+        FSession.closeWriteChannel();
+        if (!FSession.waitForFinished(10000)) {
+            FSession.kill();
+            FSession.waitForFinished(5000);
+        }
+    }
+    TDesktop(const TDesktop&) = delete;
+    TDesktop& operator=(const TDesktop&) = delete;
+
+    bool Up() const { return !FDisplay.empty() && !FBus.empty(); }
+
+    QProcessEnvironment Environment(const fs::path& Home) const
+    {
+        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+        for (const char* Name : {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY",
+                                 "QT_ACCESSIBILITY", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"})
+            Environment.remove(Name);
+        Environment.insert("DISPLAY", QString::fromStdString(FDisplay));
+        Environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(FBus));
+        Environment.insert("HOME", QString::fromStdString(Home.string()));
+        return Environment;
+    }
+
+    // What a tool writes, run on this desktop.
+    std::string Run(const QString& Tool, const QStringList& Arguments) const
+    {
+        QProcess Process;
+        Process.setProcessEnvironment(Environment(fs::temp_directory_path()));
+        Process.start(Tool, Arguments);
+        Process.waitForFinished(20000);
+        return Process.readAllStandardOutput().toStdString();
+    }
+
+    std::vector<std::string> WindowsOf(qint64 Pid) const
+    {
+        std::istringstream Ids(
+            Run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(Pid)}));
+        std::vector<std::string> Found;
+        for (std::string Id; std::getline(Ids, Id);)
+            if (!Id.empty())
+                Found.push_back(Id);
+        return Found;
+    }
+
+    std::string Title(const std::string& Window) const
+    {
+        std::string Name = Run("xdotool", {"getwindowname", QString::fromStdString(Window)});
+        if (!Name.empty() && Name.back() == '\n')
+            Name.pop_back();
+        return Name;
+    }
+
+    // A property as xprop writes it, after its "NAME(TYPE) = " (or "NAME(WINDOW): "); empty
+    // when the window has none. An empty Window is the root window.
+    std::string Property(const std::string& Window, const char* Name) const
+    {
+        QStringList Arguments = Window.empty() ? QStringList{"-root"}
+                                               : QStringList{"-id", QString::fromStdString(Window)};
+        std::string Line = Run("xprop", Arguments << Name);
+        size_t Type = Line.find(')');
+        if (Line.rfind(Name, 0) != 0 || Type == std::string::npos || Type + 2 > Line.size())
+            return "";
+        Line = Line.substr(Line[Type + 1] == ':' ? Type + 2 : Type + 4);
+        while (!Line.empty() && Line.back() == '\n')
+            Line.pop_back();
+        return Line;
+    }
+
+    // The numbers of a CARDINAL property, or of the ids of a WINDOW one.
+    std::vector<long> Numbers(const std::string& Window, const char* Name) const
+    {
+        std::string Text = Property(Window, Name);
+        std::vector<long> Found;
+        for (char& C : Text)
+            if (C == ',' || C == '#')
+                C = ' ';
+        std::istringstream In(Text);
+        for (std::string Word; In >> Word;)
+            if (!Word.empty() && (std::isdigit(static_cast<unsigned char>(Word[0]))))
+                Found.push_back(std::strtol(Word.c_str(), nullptr, 0));
+        return Found;
+    }
+
+    struct TRect
+    {
+        long X = 0, Y = 0, Width = 0, Height = 0;
+    };
+
+    // The window's own area on the screen, without the window manager's frame.
+    TRect Client(const std::string& Window) const
+    {
+        std::istringstream Lines(Run("xwininfo", {"-id", QString::fromStdString(Window)}));
+        TRect Rect;
+        for (std::string Line; std::getline(Lines, Line);) {
+            auto Value = [&](const char* Key, long& Into) {
+                size_t At = Line.find(Key);
+                if (At != std::string::npos)
+                    Into = std::strtol(Line.c_str() + At + std::string(Key).size(), nullptr, 10);
+            };
+            Value("Absolute upper-left X:", Rect.X);
+            Value("Absolute upper-left Y:", Rect.Y);
+            Value("Width:", Rect.Width);
+            Value("Height:", Rect.Height);
+        }
+        return Rect;
+    }
+
+    // The window with the window manager's frame round it (_NET_FRAME_EXTENTS: left, right,
+    // top, bottom).
+    TRect Framed(const std::string& Window) const
+    {
+        TRect Rect = Client(Window);
+        std::vector<long> Extents = Numbers(Window, "_NET_FRAME_EXTENTS");
+        if (Extents.size() != 4)
+            return {};
+        return {Rect.X - Extents[0], Rect.Y - Extents[2], Rect.Width + Extents[0] + Extents[1],
+                Rect.Height + Extents[2] + Extents[3]};
+    }
+
+    // A key pressed on the keyboard with the focus on Window.
+    void Press(const std::string& Window, const std::string& Key) const
+    {
+        Run("xdotool", {"windowactivate", "--sync", QString::fromStdString(Window)});
+        Run("xdotool", {"key", QString::fromStdString(Key)});
+    }
+
+    // The accessible objects of the process, one JSON object each (atspi_tree.py).
+    std::vector<QJsonObject> Accessible(qint64 Pid) const
+    {
+        std::istringstream Lines(
+            Run("/usr/bin/python3", {QString::fromStdString(Reader), QString::number(Pid)}));
+        std::vector<QJsonObject> Found;
+        for (std::string Line; std::getline(Lines, Line);)
+            Found.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(Line)).object());
+        return Found;
+    }
+
+    // The screen as it is now (xwd), one 0xRRGGBB value a pixel.
+    struct TScreen
+    {
+        long Width = 0, Height = 0;
+        std::vector<uint32_t> Pixels;
+        uint32_t At(long X, long Y) const { return Pixels[size_t(Y * Width + X)]; }
+    };
+    TScreen Shot() const
+    {
+        const fs::path File = FWork / "screen.xwd";
+        Run("xwd", {"-root", "-silent", "-out", QString::fromStdString(File.string())});
+        std::string Read = ReadFile(File);
+        fs::remove(File);
+        QByteArray Dump = QByteArray::fromStdString(Read);
+        auto Field = [&](size_t Index) -> uint32_t {
+            if (size_t(Dump.size()) < 4 * (Index + 1))
+                return 0;
+            const auto* Bytes =
+                reinterpret_cast<const unsigned char*>(Dump.constData()) + 4 * Index;
+            return uint32_t(Bytes[0]) << 24 | uint32_t(Bytes[1]) << 16 | uint32_t(Bytes[2]) << 8 |
+                   Bytes[3];
+        };
+        // The header's fields, big-endian: its size, ..., the image's width (4) and height (5),
+        // byte order (7), bits per pixel (11), bytes per line (12), the colour count (19).
+        TScreen Screen;
+        const uint32_t Header = Field(0), Width = Field(4), Height = Field(5), Order = Field(7),
+                       Bytes = Field(11) / 8, Line = Field(12), Colours = Field(19);
+        const size_t Start = Header + size_t(Colours) * 12;
+        if (Width == 0 || (Bytes != 3 && Bytes != 4) || Line < Width * Bytes ||
+            size_t(Dump.size()) < Start + size_t(Line) * Height)
+            return Screen;
+        Screen.Width = Width;
+        Screen.Height = Height;
+        Screen.Pixels.resize(size_t(Width) * Height);
+        for (uint32_t Y = 0; Y < Height; ++Y)
+            for (uint32_t X = 0; X < Width; ++X) {
+                const auto* P = reinterpret_cast<const unsigned char*>(Dump.constData()) + Start +
+                                size_t(Y) * Line + size_t(X) * Bytes;
+                const unsigned char* Low = Order == 0 ? P : P + (Bytes - 3); // blue's byte
+                uint32_t Value = Order == 0
+                                     ? (uint32_t(Low[2]) << 16 | uint32_t(Low[1]) << 8 | Low[0])
+                                     : (uint32_t(Low[0]) << 16 | uint32_t(Low[1]) << 8 | Low[2]);
+                Screen.Pixels[size_t(Y) * Width + X] = Value;
+            }
+        return Screen;
+    }
+
+private:
+    fs::path FWork;
+    QProcess FSession;
+    std::string FDisplay, FBus;
+};
+
+std::vector<std::string> States(const QJsonObject& Object)
+{
+    std::vector<std::string> Found;
+    for (const auto& State : Object["states"].toArray())
+        Found.push_back(State.toString().toStdString());
+    return Found;
+}
+
+bool Has(const QJsonObject& Object, const std::string& State)
+{
+    std::vector<std::string> All = States(Object);
+    return std::find(All.begin(), All.end(), State) != All.end();
+}
+
+std::string Role(const QJsonObject& Object)
+{
+    return Object["role"].toString().toStdString();
+}
+
+std::string Describe(const std::vector<QJsonObject>& Tree)
+{
+    std::string Text;
+    for (const QJsonObject& Object : Tree)
+        Text +=
+            std::string(size_t(Object["depth"].toInt()) * 2, ' ') + Role(Object) + " \"" +
+            Object["name"].toString().toStdString() + "\" " +
+            QJsonDocument(Object["states"].toArray()).toJson(QJsonDocument::Compact).toStdString() +
+            "\n";
+    return Text;
+}
+
+class QtWindowManager : public ::testing::Test
+{
+protected:
+    TTempDir Work, Home, Copies;
+    std::unique_ptr<TDesktop> Desktop;
+
+    void SetUp() override
+    {
+        Clean();
+        fs::create_directories(Folder.parent_path());
+        fs::permissions(Home.Path(), fs::perms::all);
+        Desktop = std::make_unique<TDesktop>(Work.Path());
+        ASSERT_TRUE(Desktop->Up()) << "no desktop: Xvfb, openbox, D-Bus and AT-SPI are needed";
+    }
+    void TearDown() override
+    {
+        for (auto& Running : FPrograms)
+            if (Running->state() != QProcess::NotRunning) {
+                Running->kill();
+                Running->waitForFinished(5000);
+            }
+        FPrograms.clear();
+        Desktop.reset();
+        Clean();
+    }
+    static void Clean()
+    {
+        std::error_code Ignored;
+        fs::remove_all(Folder, Ignored);
+    }
+
+    // The program started as a copy named Name, on the desktop.
+    QProcess& Start(const std::string& Name)
+    {
+        fs::path Copy = Copies.Path() / Name;
+        if (!fs::exists(Copy))
+            fs::copy_file(Program, Copy);
+        FPrograms.push_back(std::make_unique<QProcess>());
+        QProcess& Running = *FPrograms.back();
+        Running.setProcessEnvironment(Desktop->Environment(Home.Path()));
+        Running.setWorkingDirectory(QString::fromStdString(Work.Path().string()));
+        Running.start(QString::fromStdString(Copy.string()), {});
+        Running.waitForStarted(10000);
+        return Running;
+    }
+
+    // The process's one visible window, once it is the only one and its title is Title.
+    std::string OnlyWindow(const QProcess& Running, const std::string& Title)
+    {
+        std::string Found;
+        WaitUntil([&] {
+            std::vector<std::string> Windows = Desktop->WindowsOf(Running.processId());
+            Found = Windows.size() == 1 && Desktop->Title(Windows[0]) == Title ? Windows[0] : "";
+            return !Found.empty() && Desktop->Numbers(Found, "_NET_FRAME_EXTENTS").size() == 4;
+        });
+        return Found;
+    }
+
+    // The accessible tree once it holds an object of role Role named Name.
+    std::vector<QJsonObject> TreeWith(const QProcess& Running, const std::string& Role,
+                                      const std::string& Name)
+    {
+        std::vector<QJsonObject> Tree;
+        WaitUntil([&] {
+            Tree = Desktop->Accessible(Running.processId());
+            for (const QJsonObject& Object : Tree)
+                if (::Role(Object) == Role && Object["name"].toString().toStdString() == Name)
+                    return true;
+            return false;
+        });
+        return Tree;
+    }
+
+    // What every box must be on this desktop: the program's only window, on the taskbar,
+    // centred in the work area by its frame; for a screen reader a modal alert titled Title
+    // whose focused object is its OK, not the row that holds it.
+    void ExpectBox(const QProcess& Running, const std::string& Box, const std::string& Title)
+    {
+        EXPECT_EQ(Desktop->Title(Box), Title);
+        std::vector<long> Clients = Desktop->Numbers("", "_NET_CLIENT_LIST");
+        EXPECT_NE(std::find(Clients.begin(), Clients.end(), std::strtol(Box.c_str(), nullptr, 10)),
+                  Clients.end())
+            << "managed by the window manager: " << Desktop->Property("", "_NET_CLIENT_LIST");
+        EXPECT_EQ(Desktop->Property(Box, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
+            << "on the taskbar while it is the program's only window";
+
+        // Centred once the window manager has framed it (the box moves into place then).
+        std::vector<long> Work = Desktop->Numbers("", "_NET_WORKAREA");
+        ASSERT_GE(Work.size(), 4u);
+        TDesktop::TRect Frame;
+        WaitUntil([&] {
+            Frame = Desktop->Framed(Box);
+            return std::abs(2 * Frame.X + Frame.Width - (2 * Work[0] + Work[2])) <= 2 &&
+                   std::abs(2 * Frame.Y + Frame.Height - (2 * Work[1] + Work[3])) <= 2;
+        });
+        EXPECT_NEAR(2 * Frame.X + Frame.Width, 2 * Work[0] + Work[2], 2) << "centred across";
+        EXPECT_NEAR(2 * Frame.Y + Frame.Height, 2 * Work[1] + Work[3], 2) << "centred down";
+
+        std::vector<QJsonObject> Tree = TreeWith(Running, "alert", Title);
+        int Alerts = 0;
+        for (const QJsonObject& Object : Tree) {
+            if (Role(Object) == "alert") {
+                ++Alerts;
+                EXPECT_TRUE(Has(Object, "modal")) << Describe(Tree);
+            }
+            if (Role(Object) == "panel") {
+                EXPECT_FALSE(Has(Object, "focused")) << Describe(Tree);
+            }
+            if (Role(Object) == "push button" && Object["name"].toString() == "OK") {
+                EXPECT_TRUE(Has(Object, "focused")) << Describe(Tree);
+            }
+        }
+        EXPECT_EQ(Alerts, 1) << Describe(Tree);
+    }
+
+    // The rectangle of the first object of role Role (and name Name, unless empty).
+    static std::vector<int> PlaceOf(const std::vector<QJsonObject>& Tree, const std::string& Role,
+                                    const std::string& Name = "")
+    {
+        for (const QJsonObject& Object : Tree)
+            if (::Role(Object) == Role &&
+                (Name.empty() || Object["name"].toString().toStdString() == Name)) {
+                std::vector<int> Place;
+                for (const auto& Number : Object["place"].toArray())
+                    Place.push_back(Number.toInt());
+                return Place;
+            }
+        return {};
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> FPrograms;
+};
+
+// How many columns of a window's title bar, between the window manager's icon on the left and
+// its buttons on the right, show anything but the bar itself: the title's letters. A title the
+// window manager had to shorten ("Akt… ace") shows fewer than the whole one.
+long TitleColumns(const TDesktop::TScreen& Screen, const TDesktop::TRect& Frame, long Bar)
+{
+    const long Left = Frame.X + 28, Right = Frame.X + Frame.Width - 72;
+    if (Screen.Pixels.empty() || Frame.X < 0 || Frame.Y < 0 || Right <= Left ||
+        Frame.X + Frame.Width > Screen.Width || Frame.Y + Bar > Screen.Height || Bar < 8)
+        return -1;
+    long Columns = 0;
+    auto Differs = [](uint32_t A, uint32_t B) {
+        for (int Shift : {0, 8, 16})
+            if (std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)) > 48)
+                return true;
+        return false;
+    };
+    std::vector<uint32_t> Background;
+    for (long Y = Frame.Y + 3; Y < Frame.Y + Bar - 3; ++Y) {
+        std::map<uint32_t, int> Count;
+        for (long X = Left; X < Right; ++X)
+            ++Count[Screen.At(X, Y)];
+        auto Most = std::max_element(Count.begin(), Count.end(),
+                                     [](auto& A, auto& B) { return A.second < B.second; });
+        Background.push_back(Most == Count.end() ? 0 : Most->first);
+    }
+    for (long X = Left; X < Right; ++X)
+        for (long Y = Frame.Y + 3; Y < Frame.Y + Bar - 3; ++Y)
+            if (Differs(Screen.At(X, Y), Background[size_t(Y - Frame.Y - 3)])) {
+                ++Columns;
+                break;
+            }
+    return Columns;
+}
+
+} // namespace
+
+// A box is wide enough for its whole title: the window manager draws as many columns of letters
+// in its title bar as in the title bar of a window of another program, far wider, with the same
+// title, in the same state (the active window).
+TEST_F(QtWindowManager, TheBoxShowsItsWholeTitle)
+{
+    const std::string File = "AktualizacePocitace", Title = "Aktualizacepocitace";
+    // xmessage, now and then slow to come up on a fresh desktop, is given a second chance.
+    QProcess Wide;
+    Wide.setProcessEnvironment(Desktop->Environment(Home.Path()));
+    std::string Reference;
+    for (int Attempt = 0; Attempt < 3 && Reference.empty(); ++Attempt) {
+        if (Wide.state() != QProcess::NotRunning) {
+            Wide.kill();
+            Wide.waitForFinished(5000);
+        }
+        Wide.start("xmessage", {"-title", QString::fromStdString(Title), "-geometry", "700x80+0+0",
+                                "a window far wider than its title"});
+        ASSERT_TRUE(Wide.waitForStarted(10000));
+        auto Until = std::chrono::steady_clock::now() + 8s;
+        while (std::chrono::steady_clock::now() < Until) {
+            // xmessage does not say its process: it is found by its title, which is the
+            // program's only once the program runs.
+            std::istringstream Ids(
+                Desktop->Run("xdotool", {"search", "--onlyvisible", "--name",
+                                         QString::fromStdString("^" + Title + "$")}));
+            std::getline(Ids, Reference);
+            if (!Reference.empty() && Desktop->Title(Reference) == Title &&
+                Desktop->Numbers(Reference, "_NET_FRAME_EXTENTS").size() == 4)
+                break;
+            Reference.clear();
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    ASSERT_FALSE(Reference.empty()) << "xmessage did not come up";
+    Desktop->Run("xdotool", {"windowactivate", "--sync", QString::fromStdString(Reference)});
+    std::this_thread::sleep_for(300ms);
+    const long Bar = Desktop->Numbers(Reference, "_NET_FRAME_EXTENTS")[2];
+    const long Whole = TitleColumns(Desktop->Shot(), Desktop->Framed(Reference), Bar);
+    Wide.kill();
+    Wide.waitForFinished(5000);
+    ASSERT_GT(Whole, 50) << "the reference's title was not found in its title bar";
+
+    fs::create_directory(Folder);
+    QProcess& Running = Start(File);
+    std::string Box = OnlyWindow(Running, Title);
+    ASSERT_FALSE(Box.empty()) << "no box came up alone";
+    Desktop->Run("xdotool", {"windowactivate", "--sync", QString::fromStdString(Box)});
+    std::this_thread::sleep_for(300ms);
+    TDesktop::TRect Frame = Desktop->Framed(Box);
+    TDesktop::TScreen Screen = Desktop->Shot();
+    EXPECT_NEAR(TitleColumns(Screen, Frame, Bar), Whole, 2)
+        << "the box's frame: " << Frame.Width << "x" << Frame.Height << "+" << Frame.X << "+"
+        << Frame.Y << " on a screen of " << Screen.Width << "x" << Screen.Height;
+    Desktop->Press(Box, "Return");
+    ASSERT_TRUE(Running.waitForFinished(20000));
+    EXPECT_EQ(Running.exitCode(), 0);
+}
+
+// The completion box of copies with long names: the whole title, the text in the middle.
+TEST_F(QtWindowManager, TheCompletionBoxHoldsItsTitleAndItsTextInTheMiddle)
+{
+    const std::pair<std::string, std::string> Table[] = {
+        {"Setup", "Setup"},
+        {"AktualizacePocitace", "Aktualizacepocitace"},
+    };
+    for (const auto& [File, Title] : Table) {
+        SCOPED_TRACE(File);
+        Clean();
+        fs::create_directory(Folder);
+        QProcess& Running = Start(File);
+        std::string Box = OnlyWindow(Running, Title);
+        ASSERT_FALSE(Box.empty()) << "no box came up alone";
+        ExpectBox(Running, Box, Title);
+
+        std::vector<QJsonObject> Tree = TreeWith(Running, "label", "Upgrade dokončeno.");
+        std::vector<int> Alert = PlaceOf(Tree, "alert"),
+                         Label = PlaceOf(Tree, "label", "Upgrade dokončeno.");
+        ASSERT_EQ(Alert.size(), 4u) << Describe(Tree);
+        ASSERT_EQ(Label.size(), 4u) << Describe(Tree);
+        EXPECT_NEAR(Label[0] - Alert[0], (Alert[0] + Alert[2]) - (Label[0] + Label[2]), 1)
+            << "as far from the left edge as from the right";
+
+        Desktop->Press(Box, "Return");
+        ASSERT_TRUE(Running.waitForFinished(20000));
+        EXPECT_EQ(Running.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Running.exitCode(), 0);
+        EXPECT_TRUE(fs::exists(Marker));
+    }
+}
+
+// A failed start: the error box, then the main window, a frame for a screen reader with its
+// title; closed with the window manager's close (Alt+F4), the process ends with the failure's
+// code.
+TEST_F(QtWindowManager, AFailedStartShowsTheErrorBoxThenTheFrameAndEndsWithTheFailuresCode)
+{
+    QProcess& Running = Start("Setup");
+    std::string Box = OnlyWindow(Running, "Setup");
+    ASSERT_FALSE(Box.empty()) << "no box came up alone";
+    ExpectBox(Running, Box, "Setup");
+    TreeWith(Running, "label", "Invalid filename.");
+
+    Desktop->Press(Box, "Return");
+    std::string Main = OnlyWindow(Running, MainTitle);
+    ASSERT_FALSE(Main.empty()) << "no main window after the error box";
+    std::vector<QJsonObject> Tree = TreeWith(Running, "frame", MainTitle);
+    bool Framed = false;
+    for (const QJsonObject& Object : Tree)
+        Framed = Framed || (Role(Object) == "frame" && Object["name"].toString() == "Quarbo TEST");
+    EXPECT_TRUE(Framed) << Describe(Tree);
+    EXPECT_TRUE(Desktop->Property(Main, "_NET_WM_ICON").size() > 0) << "the program's icon";
+
+    Desktop->Press(Main, "alt+F4");
+    ASSERT_TRUE(Running.waitForFinished(20000)) << "the window manager's close did not end it";
+    EXPECT_EQ(Running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Running.exitCode(), 3) << "the code of \"Invalid filename\"";
+    EXPECT_FALSE(fs::exists(Folder));
+}
+
+// A copy whose name begins with a full stop has an empty title, rightly; its windows still carry
+// a class (WM_CLASS: instance and class name, after the file's name), and the window manager
+// took it when it took the window (openbox writes what it took in _OB_APP_NAME and _OB_APP_CLASS).
+TEST_F(QtWindowManager, WindowsOfACopyWithAnEmptyTitleCarryAClass)
+{
+    QProcess& Running = Start(".hidden");
+    std::string Box = OnlyWindow(Running, "");
+    ASSERT_FALSE(Box.empty()) << "no box came up alone";
+    EXPECT_EQ(Desktop->Property(Box, "WM_CLASS"), "\".hidden\", \".hidden\"");
+    EXPECT_EQ(Desktop->Property(Box, "_OB_APP_NAME"), "\".hidden\"");
+    EXPECT_EQ(Desktop->Property(Box, "_OB_APP_CLASS"), "\".hidden\"");
+
+    Desktop->Press(Box, "Return");
+    std::string Main = OnlyWindow(Running, MainTitle);
+    ASSERT_FALSE(Main.empty()) << "no main window after the error box";
+    EXPECT_EQ(Desktop->Property(Main, "WM_CLASS"), "\".hidden\", \".hidden\"");
+    EXPECT_EQ(Desktop->Property(Main, "_OB_APP_CLASS"), "\".hidden\"");
+    Desktop->Press(Main, "alt+F4");
+    ASSERT_TRUE(Running.waitForFinished(20000));
+    EXPECT_EQ(Running.exitCode(), 3);
+}
