@@ -173,7 +173,8 @@ LRESULT OnGetIcon(HWND Window, WPARAM Kind, LPARAM L)
             // In colour, transparent all over: Wine hands no monochrome icon on to the window
             // manager, which then shows the default one.
             int Size = GetSystemMetrics(SM_CXSMICON);
-            std::vector<BYTE> Mask(size_t((Size + 15) / 16 * 2 * Size), 0xFF);
+            // A monochrome bitmap's rows are whole 16-bit words; every bit set is transparent.
+            String Mask(size_t((Size + 15) / 16 * Size), u'\xFFFF');
             HDC Screen = GetDC(nullptr);
             ICONINFO Info = {TRUE, 0, 0, CreateBitmap(Size, Size, 1, 1, Mask.data()),
                              CreateCompatibleBitmap(Screen, Size, Size)};
