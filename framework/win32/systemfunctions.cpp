@@ -152,9 +152,6 @@ int SystemMetricForDpi(int Index, UINT Dpi)
     return ForDpi ? ForDpi(Index, Dpi) : GetSystemMetrics(Index);
 }
 
-namespace {
-
-// The fonts of windows' frames and of message boxes, at Dpi.
 NONCLIENTMETRICSW NonClientMetrics(UINT Dpi)
 {
     NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
@@ -170,16 +167,4 @@ NONCLIENTMETRICSW NonClientMetrics(UINT Dpi)
     Metrics.lfMessageFont.lfHeight = ScaleToDpi(Metrics.lfMessageFont.lfHeight, Dpi, System);
     Metrics.lfCaptionFont.lfHeight = ScaleToDpi(Metrics.lfCaptionFont.lfHeight, Dpi, System);
     return Metrics;
-}
-
-} // namespace
-
-LOGFONTW MessageFont(UINT Dpi)
-{
-    return NonClientMetrics(Dpi).lfMessageFont;
-}
-
-LOGFONTW CaptionFont(UINT Dpi)
-{
-    return NonClientMetrics(Dpi).lfCaptionFont;
 }
