@@ -368,7 +368,7 @@ TEST_F(SetupE2e, TheExitCodeIsTheLastFailuresUntilAPressCompletes)
         HWND Box = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
         ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
         EXPECT_TRUE(ShowsText(Box, L"File access denied.")) << Describe(Box);
-        ASSERT_TRUE(PressButton(Box, L"OK"));
+        ASSERT_TRUE(PressOk(Box));
         ASSERT_TRUE(Program.WaitUntilGone(Box));
         if (!Completes) {
             AskToClose(Window);
@@ -379,7 +379,7 @@ TEST_F(SetupE2e, TheExitCodeIsTheLastFailuresUntilAPressCompletes)
         ASSERT_TRUE(PressButton(Window, L"Setup"));
         Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
         ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
-        ASSERT_TRUE(PressButton(Box, L"OK"));
+        ASSERT_TRUE(PressOk(Box));
         EXPECT_EQ(Program.WaitForExit(), 0);
         EXPECT_EQ(SizeOf(Marker), 0);
     }

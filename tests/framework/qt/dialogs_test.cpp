@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -68,6 +69,7 @@ TSeen Watch(const std::function<void()>& ShowBox, const std::function<void(QMess
     QPointer<QMessageBox> Answered;
     QTimer Timer;
     QTimer Watchdog;
+    QElapsedTimer Visible; // since the box was first seen on screen
     Watchdog.setSingleShot(true);
     QObject::connect(&Watchdog, &QTimer::timeout, [&] {
         if (Answered && OkOf(*Answered)) {
@@ -78,6 +80,12 @@ TSeen Watch(const std::function<void()>& ShowBox, const std::function<void(QMess
     QObject::connect(&Timer, &QTimer::timeout, [&] {
         auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (Answered || !Box || !Box->isVisible())
+            return;
+        // The box takes the focus once the window system has made it active: read it then (or
+        // after a second, for the checks to say what is missing).
+        if (!Visible.isValid())
+            Visible.start();
+        if (!Box->isActiveWindow() && Visible.elapsed() < 1000)
             return;
         Answered = Box;
         Seen.Shown = true;
