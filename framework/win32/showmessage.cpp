@@ -117,9 +117,9 @@ SIZE TextExtent(HFONT Font, const String& Text, UINT Format, LONG WrapAt)
 SIZE LayOut(TMessageForm& Form, UINT Dpi, const RECT& Work)
 {
     auto S = [Dpi](int Length) { return ScaleToDpi(Length, Dpi, 96); };
-    LOGFONTW Face = MessageFont(Dpi);
+    NONCLIENTMETRICSW Metrics = NonClientMetrics(Dpi);
     HFONT Old = Form.Font;
-    Form.Font = CreateFontIndirectW(&Face);
+    Form.Font = CreateFontIndirectW(&Metrics.lfMessageFont);
 
     // The text wrapped at a width that keeps the box readable.
     SIZE Text = TextExtent(Form.Font, Form.Text, DT_WORDBREAK, S(400));
@@ -131,8 +131,7 @@ SIZE LayOut(TMessageForm& Form, UINT Dpi, const RECT& Work)
 
     // The title beside the close button, with as much again for the space around them (the
     // close buttons of newer systems are wider than the metric says).
-    LOGFONTW CaptionFace = CaptionFont(Dpi);
-    HFONT Caption = CreateFontIndirectW(&CaptionFace);
+    HFONT Caption = CreateFontIndirectW(&Metrics.lfCaptionFont);
     int Title = TextExtent(Caption, Form.Caption, DT_SINGLELINE, 0).cx +
                 2 * SystemMetricForDpi(SM_CXSIZE, Dpi);
     DeleteObject(Caption);
@@ -173,7 +172,8 @@ LRESULT OnGetIcon(HWND Window, WPARAM Kind, LPARAM L)
             // In colour, transparent all over: Wine hands no monochrome icon on to the window
             // manager, which then shows the default one.
             int Size = GetSystemMetrics(SM_CXSMICON);
-            std::vector<BYTE> Mask(size_t((Size + 15) / 16 * 2 * Size), 0xFF);
+            // A monochrome bitmap's rows are whole 16-bit words; every bit set is transparent.
+            String Mask(size_t((Size + 15) / 16 * Size), u'\xFFFF');
             HDC Screen = GetDC(nullptr);
             ICONINFO Info = {TRUE, 0, 0, CreateBitmap(Size, Size, 1, 1, Mask.data()),
                              CreateCompatibleBitmap(Screen, Size, Size)};

@@ -1,6 +1,7 @@
 #include "systemfunctions.h"
 
-#include <string>
+#include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -42,13 +43,17 @@ HMODULE LoadSystemLibrary(const TSystemFunctions& F, const wchar_t* Name)
         return F.LoadLibraryExW(Name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
     if (SideBySide(Name))
         return F.LoadLibraryExW(Name, nullptr, 0);
-    wchar_t Folder[MAX_PATH];
-    UINT Length = GetSystemDirectoryW(Folder, MAX_PATH);
-    if (!Length || Length >= MAX_PATH)
+    // The folder, a backslash and the name, in one buffer; a path longer than a buffer of
+    // MAX_PATH is refused, as the system refuses it.
+    wchar_t Path[MAX_PATH];
+    UINT Length = GetSystemDirectoryW(Path, MAX_PATH);
+    size_t NameLength = wcslen(Name);
+    if (!Length || Length + 1 + NameLength >= MAX_PATH)
         return nullptr;
-    std::wstring Path = std::wstring(Folder, Length) + L"\\" + Name;
+    Path[Length] = L'\\';
+    std::memcpy(Path + Length + 1, Name, (NameLength + 1) * sizeof(wchar_t));
     // What the library itself needs is looked for in its own folder first.
-    return F.LoadLibraryExW(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return F.LoadLibraryExW(Path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 decltype(TSystemFunctions::GetDpiForMonitor) MonitorDpiFunctionOf(const TSystemFunctions& F)
@@ -147,9 +152,6 @@ int SystemMetricForDpi(int Index, UINT Dpi)
     return ForDpi ? ForDpi(Index, Dpi) : GetSystemMetrics(Index);
 }
 
-namespace {
-
-// The fonts of windows' frames and of message boxes, at Dpi.
 NONCLIENTMETRICSW NonClientMetrics(UINT Dpi)
 {
     NONCLIENTMETRICSW Metrics = {sizeof(Metrics)};
@@ -165,16 +167,4 @@ NONCLIENTMETRICSW NonClientMetrics(UINT Dpi)
     Metrics.lfMessageFont.lfHeight = ScaleToDpi(Metrics.lfMessageFont.lfHeight, Dpi, System);
     Metrics.lfCaptionFont.lfHeight = ScaleToDpi(Metrics.lfCaptionFont.lfHeight, Dpi, System);
     return Metrics;
-}
-
-} // namespace
-
-LOGFONTW MessageFont(UINT Dpi)
-{
-    return NonClientMetrics(Dpi).lfMessageFont;
-}
-
-LOGFONTW CaptionFont(UINT Dpi)
-{
-    return NonClientMetrics(Dpi).lfCaptionFont;
 }

@@ -51,7 +51,6 @@ int ScaleToDpi(int Length, UINT Dpi, int DesignDpi);
 // The outer size of a window whose client area is Rect, at Dpi.
 void AdjustWindowRectForDpi(RECT* Rect, DWORD Style, DWORD ExStyle, UINT Dpi);
 int SystemMetricForDpi(int Index, UINT Dpi);
-// The system's font for the text of message boxes, at Dpi.
-LOGFONTW MessageFont(UINT Dpi);
-// The system's font for windows' captions, at Dpi.
-LOGFONTW CaptionFont(UINT Dpi);
+// The system's fonts at Dpi, among them those of message boxes' text (lfMessageFont) and of
+// windows' captions (lfCaptionFont).
+NONCLIENTMETRICSW NonClientMetrics(UINT Dpi);
