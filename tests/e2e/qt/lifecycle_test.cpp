@@ -19,9 +19,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
-#include <memory>
 #include <random>
 #include <string>
 #include <sys/inotify.h>
