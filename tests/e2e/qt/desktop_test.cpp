@@ -3,6 +3,7 @@
 // read from the X server, real key events sent to them (XTest, through xdotool), the display
 // taken away while a window is up, no display at all. Exit status, signals and core files are
 // looked at from outside.
+#include "marker_case.h"
 #include "private_display.h"
 #include "tempdir.h"
 
@@ -38,27 +39,18 @@ QString Shown(const TXvfb& X)
     return QString::fromStdString(X.Display());
 }
 
-class QtDesktop : public ::testing::Test
+class QtDesktop : public TMarkerCase
 {
 protected:
+    QtDesktop() : TMarkerCase(Folder) {}
+
     TTempDir Work; // the program's working folder, where a core file would go
-    TTempDir Home;
     TXvfb X;
 
     void SetUp() override
     {
-        Clean();
-        fs::create_directories(Folder.parent_path());
+        TMarkerCase::SetUp();
         ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start";
-        // Qt's per-user files go to the home folder, also as root.
-        fs::permissions(Home.Path(), fs::perms::all);
-    }
-    void TearDown() override { Clean(); }
-
-    static void Clean()
-    {
-        std::error_code Ignored;
-        fs::remove_all(Folder, Ignored);
     }
 
     std::unique_ptr<TRunning> Start(const fs::path& Executable = Program)

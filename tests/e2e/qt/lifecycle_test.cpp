@@ -5,6 +5,7 @@
 // refuse it for a reason of their own. The program is the unchanged Setup.cpp around a marker of
 // its own; what it did is read from outside: the X server's windows, the marker's folder as a
 // file watcher (inotify) saw it change, exit status, signals and core files.
+#include "marker_case.h"
 #include "private_display.h"
 #include "tempdir.h"
 
@@ -89,26 +90,12 @@ private:
     std::string FChanges;
 };
 
-class QtLife : public ::testing::Test
+class QtLife : public TMarkerCase
 {
 protected:
+    QtLife() : TMarkerCase(Folder) {}
+
     TTempDir Work; // the program's working folder, where a core file would go
-    TTempDir Home;
-
-    void SetUp() override
-    {
-        Clean();
-        fs::create_directories(Folder.parent_path());
-        // Qt's per-user files go to the home folder, also as root.
-        fs::permissions(Home.Path(), fs::perms::all);
-    }
-    void TearDown() override { Clean(); }
-
-    static void Clean()
-    {
-        std::error_code Ignored;
-        fs::remove_all(Folder, Ignored);
-    }
 
     std::unique_ptr<TRunning> Start(const std::string& Display,
                                     std::vector<std::pair<QString, QString>> Environment = {})
