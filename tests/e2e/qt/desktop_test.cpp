@@ -78,14 +78,7 @@ protected:
             fs::remove_all(Entry.path());
     }
 
-    std::vector<std::string> CoreFiles() const
-    {
-        std::vector<std::string> Found;
-        for (const auto& Entry : fs::directory_iterator(Work.Path()))
-            if (Entry.path().filename().string().rfind("core", 0) == 0)
-                Found.push_back(Entry.path().filename().string());
-        return Found;
-    }
+    std::vector<std::string> CoreFiles() const { return CoreFilesIn(Work.Path()); }
 };
 
 // Ends with the display gone while each of the program's three windows is up.

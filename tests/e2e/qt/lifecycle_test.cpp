@@ -104,14 +104,7 @@ protected:
         return std::make_unique<TRunning>(Program, Work.Path(), Home.Path(), Environment);
     }
 
-    std::vector<std::string> CoreFiles() const
-    {
-        std::vector<std::string> Found;
-        for (const auto& Entry : fs::directory_iterator(Work.Path()))
-            if (Entry.path().filename().string().rfind("core", 0) == 0)
-                Found.push_back(Entry.path().filename().string());
-        return Found;
-    }
+    std::vector<std::string> CoreFiles() const { return CoreFilesIn(Work.Path()); }
 };
 
 // A box: any visible window but the main one.

@@ -125,3 +125,12 @@ TRunning::~TRunning()
         FProcess.waitForFinished(5000);
     }
 }
+
+std::vector<std::string> CoreFilesIn(const std::filesystem::path& WorkingFolder)
+{
+    std::vector<std::string> Found;
+    for (const auto& Entry : std::filesystem::directory_iterator(WorkingFolder))
+        if (Entry.path().filename().string().rfind("core", 0) == 0)
+            Found.push_back(Entry.path().filename().string());
+    return Found;
+}

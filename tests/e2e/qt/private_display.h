@@ -92,3 +92,6 @@ public:
 private:
     QProcess FProcess;
 };
+
+// The core files a crash left in WorkingFolder, by name.
+std::vector<std::string> CoreFilesIn(const std::filesystem::path& WorkingFolder);
