@@ -3,6 +3,8 @@
 // read from the X server, real key events sent to them (XTest, through xdotool), the display
 // taken away while a window is up, no display at all. Exit status, signals and core files are
 // looked at from outside.
+#include "marker_case.h"
+#include "private_display.h"
 #include "tempdir.h"
 
 #include <QProcess>
@@ -31,194 +33,30 @@ const fs::path Folder = Marker.parent_path();
 
 const std::string MainTitle = "Quarbo TEST";
 
-// A private X server: Xvfb picks a free display and tells it through a pipe.
-class TXvfb
+// The display of X, as DISPLAY names it.
+QString Shown(const TXvfb& X)
 {
-public:
-    TXvfb()
-    {
-        int Pipe[2];
-        if (pipe(Pipe) != 0)
-            return;
-        FPid = fork();
-        if (FPid == 0) {
-            close(Pipe[0]);
-            int Null = open("/dev/null", O_WRONLY);
-            dup2(Null, STDOUT_FILENO);
-            dup2(Null, STDERR_FILENO);
-            std::string Fd = std::to_string(Pipe[1]);
-            // -noreset: without it the server starts afresh whenever its last client leaves,
-            // and a program that connects meanwhile is refused.
-            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-noreset",
-                   "-screen", "0", "1024x768x24", nullptr);
-            _exit(127);
-        }
-        close(Pipe[1]);
-        std::string Number;
-        char C;
-        while (read(Pipe[0], &C, 1) == 1 && C != '\n')
-            Number += C;
-        close(Pipe[0]);
-        if (!Number.empty())
-            FDisplay = ":" + Number;
-    }
-    ~TXvfb() { Stop(); }
-    TXvfb(const TXvfb&) = delete;
-    TXvfb& operator=(const TXvfb&) = delete;
-
-    const std::string& Display() const { return FDisplay; }
-
-    void Stop()
-    {
-        if (FPid <= 0)
-            return;
-        kill(FPid, SIGTERM);
-        waitpid(FPid, nullptr, 0);
-        FPid = -1;
-    }
-
-private:
-    pid_t FPid = -1;
-    std::string FDisplay;
-};
-
-// What xdotool writes, run against Display.
-std::string Xdotool(const std::string& Display, const QStringList& Arguments)
-{
-    QProcess Tool;
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    Environment.insert("DISPLAY", QString::fromStdString(Display));
-    Tool.setProcessEnvironment(Environment);
-    Tool.start("xdotool", Arguments);
-    Tool.waitForFinished(10000);
-    return Tool.readAllStandardOutput().toStdString();
+    return QString::fromStdString(X.Display());
 }
 
-struct TWindow
-{
-    std::string Id, Title;
-};
-
-// The visible top-level windows of the process Pid, with their titles as the X server holds them.
-std::vector<TWindow> WindowsOf(const std::string& Display, qint64 Pid)
-{
-    std::vector<TWindow> Found;
-    std::string Ids = Xdotool(Display, {"search", "--onlyvisible", "--pid", QString::number(Pid)});
-    size_t Start = 0;
-    while (Start < Ids.size()) {
-        size_t End = Ids.find('\n', Start);
-        if (End == std::string::npos)
-            End = Ids.size();
-        std::string Id = Ids.substr(Start, End - Start);
-        Start = End + 1;
-        if (Id.empty())
-            continue;
-        std::string Title = Xdotool(Display, {"getwindowname", QString::fromStdString(Id)});
-        if (!Title.empty() && Title.back() == '\n')
-            Title.pop_back();
-        Found.push_back({Id, Title});
-    }
-    return Found;
-}
-
-// The first visible window of the process Pid whose title Match takes, waited for.
-template <class F> TWindow WaitForWindow(const std::string& Display, qint64 Pid, F&& Match)
-{
-    auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < Until) {
-        for (const TWindow& Window : WindowsOf(Display, Pid))
-            if (Match(Window))
-                return Window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-}
-
-TWindow WaitForTitle(const std::string& Display, qint64 Pid, const std::string& Title)
-{
-    return WaitForWindow(Display, Pid, [&](const TWindow& W) { return W.Title == Title; });
-}
-
-// A key pressed and released on the keyboard, with the input focus on Window.
-void Press(const std::string& Display, const TWindow& Window, const std::string& Key)
-{
-    Xdotool(Display, {"windowfocus", "--sync", QString::fromStdString(Window.Id)});
-    Xdotool(Display, {"key", QString::fromStdString(Key)});
-}
-
-// The program, started on a display with its marker folder as the test left it.
-class TRunning
-{
-public:
-    TRunning(const fs::path& Executable, const fs::path& WorkingFolder, const fs::path& Home,
-             const char* Display)
-    {
-        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-        Environment.remove("QT_QPA_PLATFORM"); // the platform of the desktop: X
-        Environment.remove("XDG_RUNTIME_DIR");
-        Environment.remove("WAYLAND_DISPLAY");
-        Environment.insert("HOME", QString::fromStdString(Home.string()));
-        if (Display)
-            Environment.insert("DISPLAY", Display);
-        else
-            Environment.remove("DISPLAY");
-        FProcess.setProcessEnvironment(Environment);
-        FProcess.setWorkingDirectory(QString::fromStdString(WorkingFolder.string()));
-        // A crash would leave its core file in the working folder.
-        FProcess.setChildProcessModifier([] {
-            rlimit Limit;
-            getrlimit(RLIMIT_CORE, &Limit);
-            Limit.rlim_cur = Limit.rlim_max;
-            setrlimit(RLIMIT_CORE, &Limit);
-        });
-        FProcess.start(QString::fromStdString(Executable.string()), {});
-        FProcess.waitForStarted(10000);
-    }
-    ~TRunning()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-    }
-
-    qint64 Pid() const { return FProcess.processId(); }
-    bool Finish() { return FProcess.waitForFinished(30000); }
-    bool Crashed() const { return FProcess.exitStatus() == QProcess::CrashExit; }
-    int ExitCode() const { return FProcess.exitCode(); }
-    std::string Errors() { return FProcess.readAllStandardError().toStdString(); }
-
-private:
-    QProcess FProcess;
-};
-
-class QtDesktop : public ::testing::Test
+class QtDesktop : public TMarkerCase
 {
 protected:
+    QtDesktop() : TMarkerCase(Folder) {}
+
     TTempDir Work; // the program's working folder, where a core file would go
-    TTempDir Home;
     TXvfb X;
 
     void SetUp() override
     {
-        Clean();
-        fs::create_directories(Folder.parent_path());
+        TMarkerCase::SetUp();
         ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start";
-        // Qt's per-user files go to the home folder, also as root.
-        fs::permissions(Home.Path(), fs::perms::all);
-    }
-    void TearDown() override { Clean(); }
-
-    static void Clean()
-    {
-        std::error_code Ignored;
-        fs::remove_all(Folder, Ignored);
     }
 
     std::unique_ptr<TRunning> Start(const fs::path& Executable = Program)
     {
         return std::make_unique<TRunning>(Executable, Work.Path(), Home.Path(),
-                                          X.Display().c_str());
+                                          TRunning::TEnvironment{{"DISPLAY", Shown(X)}});
     }
 
     TWindow WaitForTitle(const TRunning& Running, const std::string& Title)
@@ -240,14 +78,7 @@ protected:
             fs::remove_all(Entry.path());
     }
 
-    std::vector<std::string> CoreFiles() const
-    {
-        std::vector<std::string> Found;
-        for (const auto& Entry : fs::directory_iterator(Work.Path()))
-            if (Entry.path().filename().string().rfind("core", 0) == 0)
-                Found.push_back(Entry.path().filename().string());
-        return Found;
-    }
+    std::vector<std::string> CoreFiles() const { return CoreFilesIn(Work.Path()); }
 };
 
 // Ends with the display gone while each of the program's three windows is up.
@@ -264,7 +95,7 @@ TEST_F(QtDesktop, TheDisplayGoingAwayEndsTheProgramWithAFailureAndNoCrash)
         ClearWork();
         if (While == CompletionBox)
             fs::create_directory(Folder);
-        TRunning Running(Program, Work.Path(), Home.Path(), Display.Display().c_str());
+        TRunning Running(Program, Work.Path(), Home.Path(), {{"DISPLAY", Shown(Display)}});
         TWindow Box = ::WaitForTitle(Display.Display(), Running.Pid(), "Setup");
         ASSERT_FALSE(Box.Id.empty()) << "no box came up";
         if (While == MainWindowOnly) {
@@ -302,7 +133,10 @@ TEST_F(QtDesktop, NoDisplayIsOneLineAndExitCode1WithTheMarkerUntouched)
         Clean();
         ClearWork();
         fs::create_directory(Folder);
-        TRunning Running(Program, Work.Path(), Home.Path(), Display);
+        TRunning::TEnvironment Environment;
+        if (Display)
+            Environment.emplace_back("DISPLAY", Display);
+        TRunning Running(Program, Work.Path(), Home.Path(), Environment);
         ASSERT_TRUE(Running.Finish());
         std::string Errors = Running.Errors();
         EXPECT_FALSE(Running.Crashed()) << Errors;

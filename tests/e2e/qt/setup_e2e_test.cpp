@@ -1,6 +1,7 @@
 // The program from start to end on Qt's offscreen platform. Each run is a process of its own: the
 // robot (robot.cpp) runs the program's flow, answers its boxes, takes the steps it is given and
 // reports what it saw; the tests check that report and the files the run left.
+#include "marker_case.h"
 #include "posix/unprivileged.h"
 #include "robot_process.h"
 #include "tempdir.h"
@@ -147,28 +148,13 @@ struct TRunOptions
     bool Unprivileged = false; // as user nobody when the tests run as root
 };
 
-class QtE2E : public ::testing::Test
+// Home: the robot's home folder, its Qt caches, whoever it runs as.
+class QtE2E : public TMarkerCase
 {
 protected:
-    TTempDir Home;    // the robot's home folder: Qt's caches, whoever it runs as
+    QtE2E() : TMarkerCase(Folder) {}
+
     TTempDir Outside; // where links at the marker path point
-
-    void SetUp() override
-    {
-        Clean();
-        fs::create_directories(Folder.parent_path());
-        fs::permissions(Home.Path(), fs::perms::all);
-    }
-
-    void TearDown() override { Clean(); }
-
-    static void Clean()
-    {
-        std::error_code Ignored;
-        if (fs::exists(Folder, Ignored))
-            fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add, Ignored);
-        fs::remove_all(Folder, Ignored);
-    }
 
     TRun RunRobot(const std::vector<std::string>& Steps, const TRunOptions& Options = {})
     {

@@ -3,6 +3,7 @@
 // assistive technology on. What the window manager and a taskbar get of its windows is read from
 // the X server (xprop, xwininfo), what a screen reader gets through AT-SPI (atspi_tree.py), keys
 // come through XTest (xdotool), and the exit code from the process.
+#include "marker_case.h"
 #include "tempdir.h"
 
 #include <QJsonArray>
@@ -294,17 +295,17 @@ std::string Describe(const std::vector<QJsonObject>& Tree)
     return Text;
 }
 
-class QtWindowManager : public ::testing::Test
+class QtWindowManager : public TMarkerCase
 {
 protected:
-    TTempDir Work, Home, Copies;
+    QtWindowManager() : TMarkerCase(Folder) {}
+
+    TTempDir Work, Copies;
     std::unique_ptr<TDesktop> Desktop;
 
     void SetUp() override
     {
-        Clean();
-        fs::create_directories(Folder.parent_path());
-        fs::permissions(Home.Path(), fs::perms::all);
+        TMarkerCase::SetUp();
         Desktop = std::make_unique<TDesktop>(Work.Path());
         ASSERT_TRUE(Desktop->Up()) << "no desktop: Xvfb, openbox, D-Bus and AT-SPI are needed";
     }
@@ -317,12 +318,7 @@ protected:
             }
         FPrograms.clear();
         Desktop.reset();
-        Clean();
-    }
-    static void Clean()
-    {
-        std::error_code Ignored;
-        fs::remove_all(Folder, Ignored);
+        TMarkerCase::TearDown();
     }
 
     // The program started as a copy named Name, on the desktop.

@@ -29,17 +29,6 @@ BOOL CALLBACK CollectChild(HWND Window, LPARAM Data)
 
 } // namespace
 
-std::wstring TitleOf(HWND Window)
-{
-    // WM_GETTEXT rather than GetWindowTextW: the latter does not ask other processes' controls.
-    wchar_t Text[1024] = L"";
-    DWORD_PTR Length = 0;
-    if (!SendMessageTimeoutW(Window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(Text),
-                             SMTO_ABORTIFHUNG, 5000, &Length))
-        return L"";
-    return std::wstring(Text, Length);
-}
-
 std::wstring ClassOf(HWND Window)
 {
     wchar_t Name[256] = L"";

@@ -2,6 +2,8 @@
 // their buttons, the way a user would see and use them.
 #pragma once
 
+#include "win32/boxreader.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -21,7 +23,7 @@ struct TChild
     bool Visible;
 };
 
-std::wstring TitleOf(HWND Window);
+// TitleOf(Window): the reader's (win32/boxreader.h).
 std::wstring ClassOf(HWND Window);
 // Every child window of Window, in the order of the window tree.
 std::vector<TChild> ChildrenOf(HWND Window);

@@ -15,17 +15,6 @@ std::wstring ClassName(HWND Window)
     return std::wstring(Name, Length > 0 ? Length : 0);
 }
 
-// WM_GETTEXT rather than GetWindowTextW, which does not ask other processes' controls.
-std::wstring TextOf(HWND Window)
-{
-    wchar_t Text[1024] = L"";
-    DWORD_PTR Length = 0;
-    if (!SendMessageTimeoutW(Window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(Text),
-                             SMTO_ABORTIFHUNG, 5000, &Length))
-        return L"";
-    return std::wstring(Text, Length);
-}
-
 BOOL CALLBACK Collect(HWND Window, LPARAM Data)
 {
     reinterpret_cast<std::vector<HWND>*>(Data)->push_back(Window);
@@ -65,6 +54,17 @@ bool HoldsIcon(HWND Static)
 
 } // namespace
 
+// WM_GETTEXT rather than GetWindowTextW, which does not ask other processes' controls.
+std::wstring TitleOf(HWND Window)
+{
+    wchar_t Text[1024] = L"";
+    DWORD_PTR Length = 0;
+    if (!SendMessageTimeoutW(Window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(Text),
+                             SMTO_ABORTIFHUNG, 5000, &Length))
+        return L"";
+    return std::wstring(Text, Length);
+}
+
 bool IsTaskDialog(HWND Window)
 {
     return DirectUiOf(Window) != nullptr;
@@ -74,18 +74,18 @@ TBoxReading ReadBox(HWND Window)
 {
     TBoxReading Box;
     Box.Class = ClassName(Window);
-    Box.Title = TextOf(Window);
+    Box.Title = TitleOf(Window);
     HWND DirectUi = DirectUiOf(Window);
     Box.TaskDialog = DirectUi != nullptr;
     for (HWND Child : Descendants(Window)) {
         if (!IsWindowVisible(Child))
             continue;
         if (IsButton(Child)) {
-            Box.Buttons.push_back({GetDlgCtrlID(Child), TextOf(Child), Child});
+            Box.Buttons.push_back({GetDlgCtrlID(Child), TitleOf(Child), Child});
         } else if (!Box.TaskDialog && _wcsicmp(ClassName(Child).c_str(), L"Static") == 0) {
             if (HoldsIcon(Child))
                 Box.Icon = true;
-            else if (std::wstring Text = TextOf(Child); !Text.empty())
+            else if (std::wstring Text = TitleOf(Child); !Text.empty())
                 Box.Texts.push_back(Text);
         }
     }

@@ -31,6 +31,10 @@ struct TBoxReading
     bool Icon = false;               // a visible icon (SS_ICON holding one, or a graphic element)
 };
 
+// The text of Window (a window's title, a control's text), also of another process's window;
+// empty when it has none or does not answer within 5 seconds.
+std::wstring TitleOf(HWND Window);
+
 // Whether Window is a task dialog as Windows builds it: a #32770 with a DirectUIHWND below it.
 bool IsTaskDialog(HWND Window);
 
