@@ -52,3 +52,9 @@ bool TControl::SetEvent(const std::string&, TNotifyEvent)
 {
     return false;
 }
+
+void TControl::TakeModalResult(TModalResult Result)
+{
+    if (Parent)
+        Parent->TakeModalResult(Result);
+}

@@ -21,14 +21,16 @@ struct TFont
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
 };
 
-class TForm;
+// What a control that ends a modal window gives its window: mrNone ends nothing.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
 
 class TControl : public TComponent
 {
 public:
     using TComponent::TComponent;
 
-    TForm* Parent = nullptr;
+    TControl* Parent = nullptr; // the window or control that holds it
     int Left = 0, Top = 0, Width = 0, Height = 0;
     String Caption;
 
@@ -39,6 +41,9 @@ public:
     virtual bool ReadProperty(const TDesignProperty& Property);
     // Binds a handler to one of the control's events; false when it has no such event.
     virtual bool SetEvent(const std::string& Name, TNotifyEvent Handler);
+    // Takes the modal result of a control inside it, handed on as that control is clicked: a
+    // window that can end modally keeps it, any other control passes it to its own parent.
+    virtual void TakeModalResult(TModalResult Result);
 
 protected:
     TWindowHandle FHandle = nullptr;

@@ -143,10 +143,41 @@ void TForm::InitDesign(const std::string& DesignName, const TDesignBinder& Binde
     DoCreate();
 }
 
+void TForm::TakeModalResult(TModalResult Result)
+{
+    ModalResult = Result;
+}
+
+namespace {
+
+// Whether a handler of a form runs: the creation handler, or a press of one of its buttons.
+bool Handling = false;
+
+} // namespace
+
+void TForm::RunHandler(TObject* Sender, const TNotifyEvent& Handler)
+{
+    bool Outer = Handling;
+    Handling = true;
+    EnableControls(false);
+    GuardedCall(Sender, [&] { Handler(Sender); });
+    EnableControls(true);
+    Handling = Outer;
+}
+
 void TForm::DoCreate()
 {
     if (OnCreate)
-        GuardedCall(this, [this] { OnCreate(this); });
+        RunHandler(this, OnCreate);
+}
+
+void TForm::Press(TButton& Button)
+{
+    // Once the application asked to end, its step is done: a press that was queued behind the
+    // request (a burst of keys, a double click) must not run it again.
+    if (Application->Ending() || Handling)
+        return;
+    RunHandler(&Button, [](TObject* Sender) { static_cast<TButton*>(Sender)->Click(); });
 }
 
 TApplication::TApplication() : TComponent(nullptr), FTitle(TitleFromFileName(GetModuleName())) {}

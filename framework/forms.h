@@ -58,6 +58,7 @@ public:
 
     bool ReadProperty(const TDesignProperty& Property) override;
     bool SetEvent(const std::string& Name, TNotifyEvent Handler) override;
+    void TakeModalResult(TModalResult Result) override;
 
     // Reads the design, makes the window and its controls, then fires OnCreate. An exception
     // from OnCreate is reported and construction still completes.
@@ -67,10 +68,20 @@ public:
     void CreateHandle();
     void Show(); // as the process was asked to show its first window
 
+    // Passes a user's press of one of the form's buttons on to it, whatever sent it (a key, a
+    // click, an assistive technology's action, a message to the button): the backends' event
+    // loops come in here. A press is dropped while the application is on its way out (it was
+    // queued behind the end) and while a handler of a form still runs (its box is up, its loop
+    // passing on what comes meanwhile): a step runs once at a time.
+    void Press(TButton& Button);
+
 private:
     std::vector<TControl*> FControls;
     void DoCreate();
-    void DestroyHandle(); // backend
+    // Runs a handler of the form's as GuardedCall does, its buttons unavailable meanwhile.
+    void RunHandler(TObject* Sender, const TNotifyEvent& Handler);
+    void EnableControls(bool Enable); // backend: also where the focus was, back to it
+    void DestroyHandle();             // backend
 };
 
 class TApplication : public TComponent
@@ -125,6 +136,10 @@ private:
 };
 
 extern TApplication* const Application;
+
+// Backend: the window a dialog of the application belongs to: the active form's, else the
+// thread's active window, else the application's own (Windows: its hidden window; Qt: none).
+TWindowHandle DialogOwner();
 
 // Runs a handler called from the event loop: whatever it throws goes to the application. One
 // that completes mends an earlier failure: the process no longer ends with its code.

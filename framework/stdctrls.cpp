@@ -1,7 +1,5 @@
 #include "stdctrls.h"
 
-#include "forms.h" // a click hands the button's ModalResult to its form
-
 TButton::TButton(TComponent* AOwner) : TControl(AOwner) {}
 
 TButton::~TButton()
@@ -11,12 +9,8 @@ TButton::~TButton()
 
 void TButton::Click()
 {
-    // Once the application asked to end, its step is done: a press that was queued behind the
-    // request (a burst of keys, a double click) must not run it again.
-    if (Application->Ending())
-        return;
     if (Parent)
-        Parent->ModalResult = ModalResult;
+        Parent->TakeModalResult(ModalResult);
     if (OnClick)
         OnClick(this);
 }

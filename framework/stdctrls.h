@@ -3,9 +3,6 @@
 
 #include "controls.h"
 
-using TModalResult = int;
-constexpr TModalResult mrNone = 0;
-
 class TButton : public TControl
 {
 public:
@@ -16,7 +13,7 @@ public:
     TModalResult ModalResult = mrNone;
     TNotifyEvent OnClick;
 
-    // A click, as by the user: the modal result goes to the parent form, then OnClick fires.
+    // A click, as by the user: the modal result goes to the parent window, then OnClick fires.
     void Click();
 
     bool ReadProperty(const TDesignProperty& Property) override;

@@ -17,6 +17,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
+#include <QPushButton>
 #include <QThread>
 #include <QWidget>
 
@@ -31,6 +33,7 @@ class TFormWidget : public QWidget
 public:
     explicit TFormWidget(TForm* AForm) : QWidget(nullptr, Qt::Window), Form(AForm) {}
     TForm* const Form;
+    QPointer<QWidget> Focus; // where the focus was as the controls were disabled
 
 protected:
     void closeEvent(QCloseEvent* Event) override
@@ -81,7 +84,7 @@ void LeaveWhatIsInUse()
 
 } // namespace
 
-QWidget* DialogOwner()
+TWindowHandle DialogOwner()
 {
     return QApplication::activeWindow(); // a form's or another, Qt tracks one for the thread
 }
@@ -115,14 +118,32 @@ void TForm::CreateHandle()
         Widget->setWindowIcon(IconResource(Icon));
 
     for (TControl* Control : Controls())
-        if (auto* Button = dynamic_cast<TButton*>(Control))
+        if (auto* Button = dynamic_cast<TButton*>(Control)) {
             Button->CreateHandle();
+            QObject::connect(static_cast<QPushButton*>(Button->Handle()), &QPushButton::clicked,
+                             Widget, [this, Button] { Press(*Button); });
+        }
 }
 
 void TForm::DestroyHandle()
 {
     delete FHandle;
     FHandle = nullptr;
+}
+
+void TForm::EnableControls(bool Enable)
+{
+    auto* Window = static_cast<TFormWidget*>(FHandle);
+    if (!Window)
+        return;
+    // Qt moves the focus away from a widget as it is disabled; it goes back where it was.
+    if (!Enable)
+        Window->Focus = Window->focusWidget();
+    for (TControl* Control : Controls())
+        if (Control->Handle())
+            Control->Handle()->setEnabled(Enable);
+    if (Enable && Window->Focus && Window->isAncestorOf(Window->Focus))
+        Window->Focus->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm::Show()

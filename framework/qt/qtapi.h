@@ -21,10 +21,6 @@ inline String FromQ(const QString& Text)
     return String(reinterpret_cast<const char16_t*>(Text.utf16()), size_t(Text.size()));
 }
 
-// The window a dialog of the application belongs to: the active form's, else the active
-// window, else none.
-QWidget* DialogOwner();
-
 // Gives a box its one button, OK: an ordinary button in the accept role, pressed by Enter (the
 // default button) and by Escape (the box's escape button), with the text of Qt's own OK and,
 // as on a message box of Windows, no picture on it. A standard OK button would take its

@@ -1,6 +1,5 @@
 #include "../stdctrls.h"
 
-#include "../forms.h" // the button is made in its form's window
 #include "qtapi.h"
 
 #include <QPushButton>
@@ -12,8 +11,6 @@ void TButton::CreateHandle()
     Button->setObjectName(ToQ(Name));
     Button->setGeometry(Left, Top, Width, Height);
     Button->setAutoDefault(true); // the focused button is its window's default: Enter presses it
-    QObject::connect(Button, &QPushButton::clicked,
-                     [this] { GuardedCall(this, [this] { Click(); }); });
 }
 
 void TButton::DestroyHandle()

@@ -16,7 +16,6 @@
 #include "../forms.h"
 
 #include "boxstyle.h"
-#include "formwindow.h"
 #include "systemfunctions.h"
 
 #include <memory>
@@ -78,6 +77,20 @@ void LoadIcons(TFormWindow& State, HWND Window)
         DestroyIcon(OldSmall);
 }
 
+// Places one of the form's controls at the form's resolution, in the form's font.
+void PlaceControl(const TFormWindow& State, TControl& Control)
+{
+    HWND Window = Control.Handle();
+    if (!Window)
+        return;
+    UINT Dpi = State.Dpi;
+    int Ppi = State.Form->PixelsPerInch;
+    SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
+                 ScaleToDpi(Control.Top, Dpi, Ppi), ScaleToDpi(Control.Width, Dpi, Ppi),
+                 ScaleToDpi(Control.Height, Dpi, Ppi), SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(Window, WM_SETFONT, reinterpret_cast<WPARAM>(State.Font), TRUE);
+}
+
 // Font, icons, size and controls, for the resolution Dpi; in the rectangle Windows suggests
 // for it when it has one.
 void ApplyDpi(TFormWindow& State, HWND Window, UINT Dpi, const RECT* Suggested)
@@ -108,7 +121,7 @@ void ApplyDpi(TFormWindow& State, HWND Window, UINT Dpi, const RECT* Suggested)
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     for (TControl* Control : Form.Controls())
-        PlaceControl(*Control);
+        PlaceControl(State, *Control);
     if (OldFont)
         DeleteObject(OldFont);
 }
@@ -121,7 +134,7 @@ void OnCommand(const TFormWindow& State, HWND Control, WORD Notification)
     for (TControl* Child : State.Form->Controls())
         if (Child->Handle() == Control) {
             if (auto* Button = dynamic_cast<TButton*>(Child))
-                GuardedCall(Button, [Button] { Button->Click(); });
+                State.Form->Press(*Button);
             return;
         }
 }
@@ -274,33 +287,13 @@ void Dispatch(MSG& Message)
 
 } // namespace
 
-UINT FormDpi(HWND Form)
-{
-    TFormWindow* State = IsFormWindow(Form) ? StateOf(Form) : nullptr;
-    return State ? State->Dpi : WindowDpi(Form);
-}
-
-HWND DialogOwner()
+TWindowHandle DialogOwner()
 {
     if (ActiveForm && ActiveForm->Handle())
         return ActiveForm->Handle();
     if (HWND Active = GetActiveWindow())
         return Active;
     return Application->Handle();
-}
-
-void PlaceControl(TControl& Control)
-{
-    HWND Window = Control.Handle();
-    if (!Window || !Control.Parent)
-        return;
-    HWND Form = Control.Parent->Handle();
-    UINT Dpi = FormDpi(Form);
-    int Ppi = Control.Parent->PixelsPerInch;
-    SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
-                 ScaleToDpi(Control.Top, Dpi, Ppi), ScaleToDpi(Control.Width, Dpi, Ppi),
-                 ScaleToDpi(Control.Height, Dpi, Ppi), SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(Window, WM_SETFONT, SendMessageW(Form, WM_GETFONT, 0, 0), TRUE);
 }
 
 void TForm::CreateHandle()
@@ -332,6 +325,19 @@ void TForm::DestroyHandle()
     if (FHandle)
         DestroyWindow(FHandle);
     FHandle = nullptr;
+}
+
+void TForm::EnableControls(bool Enable)
+{
+    for (TControl* Control : Controls())
+        if (Control->Handle())
+            EnableWindow(Control->Handle(), Enable);
+    // A disabled control loses the focus, and the window, activated again as its box ended,
+    // could not give it back then.
+    HWND Window = FHandle;
+    TFormWindow* State = Window ? StateOf(Window) : nullptr;
+    if (Enable && State && GetActiveWindow() == Window && !IsChild(Window, GetFocus()))
+        FocusControl(*State, Window);
 }
 
 void TForm::Show()

@@ -3,7 +3,6 @@
 #include "../dialogs.h"
 #include "../forms.h"
 #include "boxstyle.h"
-#include "formwindow.h"
 #include "systemfunctions.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "../stdctrls.h"
 
-#include "../forms.h" // the button is made in its form's window
-#include "formwindow.h"
+#include "native.h"
 
 void TButton::CreateHandle()
 {
@@ -11,8 +10,7 @@ void TButton::CreateHandle()
         Form, reinterpret_cast<HMENU>(INT_PTR(100 + TabOrder)), Instance(), nullptr);
     if (!Window)
         throw Exception(u"Cannot create the button " + Name);
-    FHandle = Window;
-    PlaceControl(*this);
+    FHandle = Window; // placed and given its font by the form, at the form's resolution
 }
 
 void TButton::DestroyHandle()

@@ -37,7 +37,11 @@ public:
         if (Throw)
             Throw();
     }
-    void GoClick(TObject* Sender) { Log.push_back(Sender == Go ? "click by Go" : "click by ?"); }
+    void GoClick(TObject* Sender)
+    {
+        Log.push_back((Sender == Go ? "click by Go" : "click by ?") +
+                      std::string(", modal result ") + std::to_string(ModalResult));
+    }
 
     static std::function<void()> Throw;
     static TPublished<TTestForm> Published;
@@ -103,13 +107,15 @@ TEST_F(Forms, AreBuiltFromTheirDesign)
                                              "create: window and button exist"}));
 }
 
+// The design gives Go the modal result 2: the form has it by the time OnClick fires.
 TEST_F(Forms, AClickHandsTheModalResultToTheFormThenFires)
 {
     Application->CreateForm<TTestForm>(TestForm);
     Log.clear();
+    EXPECT_EQ(TestForm->ModalResult, mrNone);
     TestForm->Go->Click();
     EXPECT_EQ(TestForm->ModalResult, 2);
-    EXPECT_EQ(Log, std::vector<std::string>{"click by Go"});
+    EXPECT_EQ(Log, std::vector<std::string>{"click by Go, modal result 2"});
 }
 
 TEST_F(Forms, AFailingCreationHandlerIsReportedAndTheFormStillMade)

@@ -35,6 +35,7 @@ const fs::path Marker = E2E_MARKER_PATH;
 const fs::path Folder = Marker.parent_path();
 const std::string Session = DESKTOP_SESSION;
 const std::string Reader = ATSPI_TREE;
+const std::string Presser = ATSPI_PRESS;
 
 const std::string MainTitle = "Quarbo TEST";
 
@@ -209,6 +210,14 @@ public:
         for (std::string Line; std::getline(Lines, Line);)
             Found.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(Line)).object());
         return Found;
+    }
+
+    // A screen reader's press of the push button Name of the process (atspi_press.py): what
+    // AT-SPI answered, empty when it found no such button.
+    std::string PressAccessible(qint64 Pid, const std::string& Name) const
+    {
+        return Run("/usr/bin/python3", {QString::fromStdString(Presser), QString::number(Pid),
+                                        QString::fromStdString(Name)});
     }
 
     // The screen as it is now (xwd), one 0xRRGGBB value a pixel.
@@ -598,4 +607,55 @@ TEST_F(QtWindowManager, WindowsOfACopyWithAnEmptyTitleCarryAClass)
     Desktop->Press(Main, "alt+F4");
     ASSERT_TRUE(Running.waitForFinished(20000));
     EXPECT_EQ(Running.exitCode(), 3);
+}
+
+// After a failed start, the folder made and Setup pressed: behind the completion box the
+// button is unavailable to a screen reader, and its press action, done through AT-SPI as a
+// screen reader does it, runs nothing: one completion box, the marker created once, exit code 0.
+TEST_F(QtWindowManager, AButtonPressedBehindTheBoxThroughAssistiveTechnologyRunsNothing)
+{
+    QProcess& Running = Start("Setup");
+    std::string Error = OnlyWindow(Running, "Setup");
+    ASSERT_FALSE(Error.empty()) << "no error box came up alone";
+    TreeWith(Running, "label", "Invalid filename.");
+    Desktop->Press(Error, "Return");
+    std::string Main = OnlyWindow(Running, MainTitle);
+    ASSERT_FALSE(Main.empty()) << "no main window after the error box";
+    fs::create_directory(Folder);
+    Desktop->Press(Main, "Return");
+    std::vector<QJsonObject> Tree = TreeWith(Running, "label", "Upgrade dokončeno.");
+    ASSERT_TRUE(fs::exists(Marker)) << Describe(Tree);
+
+    bool Found = false;
+    for (const QJsonObject& Object : Tree)
+        if (Role(Object) == "push button" && Object["name"].toString() == "Setup") {
+            Found = true;
+            EXPECT_FALSE(Has(Object, "enabled")) << Describe(Tree);
+            EXPECT_FALSE(Has(Object, "sensitive")) << Describe(Tree);
+        }
+    ASSERT_TRUE(Found) << Describe(Tree);
+
+    EXPECT_FALSE(Desktop->PressAccessible(Running.processId(), "Setup").empty())
+        << "AT-SPI found no button Setup to press";
+    std::this_thread::sleep_for(2s); // a step run by it deletes the marker, shows a second box
+    Tree = Desktop->Accessible(Running.processId());
+    int Alerts = 0;
+    for (const QJsonObject& Object : Tree)
+        Alerts += Role(Object) == "alert" ? 1 : 0;
+    EXPECT_EQ(Alerts, 1) << "the step ran again: " << Describe(Tree);
+    EXPECT_TRUE(fs::exists(Marker)) << "the step ran again: the marker is gone";
+
+    // Every completion box up is answered, until the program ends.
+    for (int Box = 0; Box < 3 && Running.state() != QProcess::NotRunning; ++Box) {
+        for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
+            if (Desktop->Title(Window) == "Setup") {
+                Desktop->Press(Window, "Return");
+                break;
+            }
+        Running.waitForFinished(3000);
+    }
+    ASSERT_TRUE(Running.state() == QProcess::NotRunning || Running.waitForFinished(20000));
+    EXPECT_EQ(Running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Running.exitCode(), 0);
+    EXPECT_TRUE(fs::exists(Marker));
 }

@@ -4,9 +4,12 @@
 // again: one completion box, the marker created once, the end with exit code 0.
 #include "driver.h"
 #include "prefix.h"
+#include "win32/accessible.h"
 #include "win32/boxreader.h"
 
 #include <gtest/gtest.h>
+
+#include <oleacc.h>
 
 #include <atomic>
 
@@ -89,4 +92,51 @@ TEST_F(Presses, KeysQueuedAfterTheStepAskedToEndRunNothing)
         EXPECT_EQ(ExitCode, 0);
         EXPECT_TRUE(Exists(Marker)) << "created once, never deleted";
     }
+}
+
+// Behind the completion box that a press of Setup brought, the button is unavailable, to the
+// window manager and to accessibility; a BM_CLICK posted to it then (what Windows' button proxy
+// sends for its default action, and automation tools send) runs nothing: one completion box,
+// the marker created once, the end with exit code 0.
+TEST_F(Presses, AButtonPressedBehindTheBoxRunsNothing)
+{
+    TProgram Program(SetupExe());
+    ASSERT_TRUE(Program.Started());
+    HWND Error = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
+    ASSERT_NE(Error, nullptr);
+    ASSERT_TRUE(PressOk(Error));
+    HWND Window = Program.WaitForWindow(MainWindow);
+    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(Program.WaitUntilGone(Error));
+    HWND Button = FocusedButtonOf(Window);
+    ASSERT_NE(Button, nullptr);
+    ASSERT_TRUE(MakeMarkerFolder(false));
+    ASSERT_TRUE(PressButton(Window, L"Setup"));
+    auto IsCompletion = [](HWND W) { return ShowsText(W, Completed); };
+    HWND Box = Program.WaitForWindow(IsCompletion);
+    ASSERT_NE(Box, nullptr);
+    ASSERT_TRUE(Exists(Marker));
+
+    EXPECT_FALSE(IsWindowEnabled(Button)) << "the button is enabled behind the box";
+    long State = -1;
+    for (const TAccessible& Element : AccessibleElements(Window))
+        if (Element.Role == ROLE_SYSTEM_PUSHBUTTON && Element.Name == L"Setup")
+            State = Element.State;
+    ASSERT_NE(State, -1) << "no button Setup through accessibility";
+    EXPECT_TRUE(State & STATE_SYSTEM_UNAVAILABLE) << "accessibility says it is available";
+
+    ASSERT_TRUE(PostMessageW(Button, BM_CLICK, 0, 0));
+    Sleep(2000); // a step run by it would have deleted the marker and shown a second box
+    int Boxes = 0;
+    for (HWND Shown : Program.Windows())
+        Boxes += IsCompletion(Shown) ? 1 : 0;
+    EXPECT_EQ(Boxes, 1) << "the step ran again";
+    EXPECT_TRUE(Exists(Marker)) << "the step ran again: the marker is gone";
+
+    while (HWND Next = Program.WaitForWindow(IsCompletion, 1000)) {
+        ASSERT_TRUE(PressOk(Next));
+        Program.WaitUntilGone(Next);
+    }
+    EXPECT_EQ(Program.WaitForExit(), 0);
+    EXPECT_TRUE(Exists(Marker));
 }

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Deletions while watched: one of what was deleted already is counted, and not done again.
@@ -183,6 +185,61 @@ TEST_F(WindowsForms, ClicksComeFromTheFormsOwnControlsOnly)
     EXPECT_TRUE(Log.empty());
     SendMessageW(WindowOf(Form->Go), BM_CLICK, 0, 0);
     EXPECT_EQ(Log, std::vector<std::string>{"click by Go"});
+}
+
+// While a press runs (its box would be up), the form's button is unavailable and a press that
+// reaches the form then, however it comes, runs nothing; afterwards the button is available
+// again and has the focus back.
+TEST_F(WindowsForms, APressWhileAPressRunsRunsNothing)
+{
+    struct TWay
+    {
+        const char* Name;
+        std::function<void(HWND Form, HWND Button)> Press;
+    } Ways[] = {
+        {"BM_CLICK sent to the button",
+         [](HWND, HWND Button) { SendMessageW(Button, BM_CLICK, 0, 0); }},
+        {"BN_CLICKED sent to the form",
+         [](HWND Window, HWND Button) {
+             SendMessageW(Window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(Button), BN_CLICKED),
+                          reinterpret_cast<LPARAM>(Button));
+         }},
+        {"BM_CLICK posted to the button, the queue then handled",
+         [](HWND, HWND Button) {
+             PostMessageW(Button, BM_CLICK, 0, 0);
+             Application->ProcessMessages();
+         }},
+    };
+    for (const TWay& Way : Ways) {
+        SCOPED_TRACE(Way.Name);
+        delete Form;
+        Form = nullptr;
+        Log.clear();
+        Make();
+        HWND Window = WindowOf(Form), Button = WindowOf(Form->Go);
+        ShowWindow(Window, SW_SHOWNORMAL);
+        SetForegroundWindow(Window);
+        SetActiveWindow(Window);
+        SetFocus(Button);
+        Application->ProcessMessages();
+        ASSERT_EQ(GetFocus(), Button);
+        bool EnabledMeanwhile = true;
+        bool First = true;
+        TWinForm::OnGo = [&](TWinForm&) {
+            if (!std::exchange(First, false))
+                return;
+            EnabledMeanwhile = IsWindowEnabled(Button);
+            Way.Press(Window, Button);
+        };
+        SendMessageW(Button, BM_CLICK, 0, 0);
+        Application->ProcessMessages();
+        EXPECT_EQ(Log, std::vector<std::string>{"click by Go"}) << "the step ran once";
+        EXPECT_FALSE(EnabledMeanwhile) << "the button was available while the press ran";
+        EXPECT_TRUE(IsWindowEnabled(Button)) << "and is available again afterwards";
+        EXPECT_EQ(GetFocus(), Button) << "with the focus back";
+        SendMessageW(Button, BM_CLICK, 0, 0);
+        EXPECT_EQ(Log.size(), 2u) << "a press afterwards runs it again";
+    }
 }
 
 // WM_DPICHANGED as Windows sends it when the window moves to a monitor of another resolution:

@@ -53,9 +53,14 @@ bool Read(IAccessible* Object, VARIANT Child, std::vector<TAccessible>& Found)
     VariantClear(&Role);
     if (Child.lVal == CHILDID_SELF)
         RoleValue = RefinedRole(RoleValue, Object);
+    VARIANT State;
+    VariantInit(&State);
+    long StateValue =
+        SUCCEEDED(Object->get_accState(Child, &State)) && State.vt == VT_I4 ? State.lVal : 0;
+    VariantClear(&State);
     if (SUCCEEDED(Object->get_accName(Child, &Name)) && Name) {
         if (SysStringLen(Name) > 0)
-            Found.push_back({RoleValue, std::wstring(Name, SysStringLen(Name))});
+            Found.push_back({RoleValue, std::wstring(Name, SysStringLen(Name)), StateValue});
         SysFreeString(Name);
     }
     return HasRole;

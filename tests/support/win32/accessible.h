@@ -11,6 +11,7 @@ struct TAccessible
 {
     long Role; // ROLE_SYSTEM_...
     std::wstring Name;
+    long State = 0; // STATE_SYSTEM_...
 };
 
 // Every element below Window's client area that has a name, in the order of the tree. The
