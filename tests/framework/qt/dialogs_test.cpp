@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -189,4 +190,28 @@ TEST_F(QtBoxes, AreEndedByEnterSpaceAndEscape)
             ASSERT_TRUE(Seen.Shown);
             EXPECT_FALSE(Seen.EndedByWatchdog) << "the key did not end the box";
         }
+}
+
+// ShowMessagePos's coordinates: the box's top left corner, with its frame, where both are
+// given; -1 and -1 centre it in the work area.
+TEST_F(QtBoxes, ShowMessagePosPutsTheBoxWhereItIsAskedTo)
+{
+    const QPoint Table[] = {{40, 30}, {-1, -1}};
+    for (const QPoint& At : Table) {
+        SCOPED_TRACE(std::to_string(At.x()) + ", " + std::to_string(At.y()));
+        QRect Frame, Work;
+        TSeen Seen = Watch([&] { ShowMessagePos(u"here", At.x(), At.y()); },
+                           [&](QMessageBox& Box) {
+                               Frame = Box.frameGeometry();
+                               Work = Box.screen()->availableGeometry();
+                               OkOf(Box)->click();
+                           });
+        ASSERT_TRUE(Seen.Shown);
+        if (At.x() >= 0) {
+            EXPECT_EQ(Frame.topLeft(), At);
+        } else {
+            EXPECT_NEAR(Frame.center().x(), Work.center().x(), 1);
+            EXPECT_NEAR(Frame.center().y(), Work.center().y(), 1);
+        }
+    }
 }

@@ -182,6 +182,18 @@ TEST_F(WindowsBoxes, TheOwnBoxGoesWhereItIsAskedTo)
     EXPECT_EQ(Boxes[0].Top, 30);
 }
 
+// The task dialog at the place asked for, moved there once it is made.
+TEST_F(WindowsBoxes, TheTaskDialogGoesWhereItIsAskedTo)
+{
+    TBoxAnswerer Answerer;
+    EXPECT_EQ(ShowTaskDialog(TaskDialogFunction(), u"here", 40, 30), S_OK);
+    std::vector<TBox> Boxes = Answerer.Boxes();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Class, u"#32770");
+    EXPECT_EQ(Boxes[0].Left, 40);
+    EXPECT_EQ(Boxes[0].Top, 30);
+}
+
 // The text in the font the system gives message boxes, whatever that is, at the box's
 // resolution; from the system's metrics scaled where it cannot say one for a resolution.
 TEST_F(WindowsBoxes, TheOwnBoxSpeaksInTheSystemsMessageFont)
