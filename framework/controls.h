@@ -1,9 +1,9 @@
 // What every control has: a place in its parent, a caption, the settings its design gives.
 #pragma once
 
+#include "backend.h"
 #include "classes.h"
 #include "design.h"
-#include "handle.h" // the backend's, found through the build's include path
 
 #include <cstdint>
 

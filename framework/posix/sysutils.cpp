@@ -1,3 +1,13 @@
+// The POSIX backend: the runtime's files on Linux, for the Qt build. Its list
+// (framework/backend.h):
+//   [-] handle.h    qt/handle.h
+//   [x] sysutils.h  this file: paths narrowed to the system's (nativepath.cpp), its errors
+//                   turned into Windows' codes (oserror.cpp)
+//   [x] textfile.h  textfile.cpp
+//   [-] design.h    qt/design.cpp
+//   [-] stdctrls.h  qt/stdctrls.cpp
+//   [-] forms.h     qt/forms.cpp
+//   [-] dialogs.h   qt/dialogs.cpp
 #include "../sysutils.h"
 
 #include "nativepath.h"

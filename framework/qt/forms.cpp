@@ -1,4 +1,12 @@
-// The Qt backend. What it implements: forms as top-level widgets and buttons as QPushButton
+// The Qt backend, with posix/ for the runtime's files. Its list (framework/backend.h):
+//   [x] handle.h    QWidget for windows, QApplication for the application (handle.h)
+//   [-] sysutils.h  posix/sysutils.cpp
+//   [-] textfile.h  posix/textfile.cpp
+//   [x] design.h    design.cpp: the program's Qt resources
+//   [x] stdctrls.h  stdctrls.cpp
+//   [x] forms.h     this file
+//   [x] dialogs.h   dialogs.cpp
+// What it implements: forms as top-level widgets and buttons as QPushButton
 // (stdctrls.cpp) at the design's sizes, the event loop, one kind of box for ShowMessagePos and
 // for errors (QMessageBox, dialogs.cpp), the window icons from the program's resources.
 // What it leaves out: the start-up show command (ignored), the task dialog and so

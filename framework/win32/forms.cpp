@@ -1,4 +1,12 @@
-// The Windows backend. What it implements:
+// The Windows backend. Its list (framework/backend.h):
+//   [x] handle.h    HWND for windows and the application (handle.h)
+//   [x] sysutils.h  sysutils.cpp
+//   [x] textfile.h  textfile.cpp
+//   [x] design.h    design.cpp: the program's RCDATA resources
+//   [x] stdctrls.h  stdctrls.cpp
+//   [x] forms.h     this file
+//   [x] dialogs.h   dialogs.cpp, showmessage.cpp
+// What it implements:
 // - forms as top-level windows of a class of their own, buttons as the system's Button controls
 //   (stdctrls.cpp), the message loop with the dialog keys (Tab, Enter) and the focus kept
 //   across deactivation;
