@@ -52,9 +52,3 @@ bool TControl::SetEvent(const std::string&, TNotifyEvent)
 {
     return false;
 }
-
-void TControl::TakeModalResult(TModalResult Result)
-{
-    if (Parent)
-        Parent->TakeModalResult(Result);
-}

@@ -33,6 +33,8 @@ public:
     TControl* Parent = nullptr; // the window or control that holds it
     int Left = 0, Top = 0, Width = 0, Height = 0;
     String Caption;
+    // A button's: what its click hands its parent; a window's: what it was handed last.
+    TModalResult ModalResult = mrNone;
 
     // The native window or widget, once the parent has made it.
     TWindowHandle Handle() const { return FHandle; }
@@ -41,9 +43,6 @@ public:
     virtual bool ReadProperty(const TDesignProperty& Property);
     // Binds a handler to one of the control's events; false when it has no such event.
     virtual bool SetEvent(const std::string& Name, TNotifyEvent Handler);
-    // Takes the modal result of a control inside it, handed on as that control is clicked: a
-    // window that can end modally keeps it, any other control passes it to its own parent.
-    virtual void TakeModalResult(TModalResult Result);
 
 protected:
     TWindowHandle FHandle = nullptr;

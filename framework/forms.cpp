@@ -143,11 +143,6 @@ void TForm::InitDesign(const std::string& DesignName, const TDesignBinder& Binde
     DoCreate();
 }
 
-void TForm::TakeModalResult(TModalResult Result)
-{
-    ModalResult = Result;
-}
-
 namespace {
 
 // Whether a handler of a form runs: the creation handler, or a press of one of its buttons.
@@ -155,20 +150,14 @@ bool Handling = false;
 
 } // namespace
 
-void TForm::RunHandler(TObject* Sender, const TNotifyEvent& Handler)
-{
-    bool Outer = Handling;
-    Handling = true;
-    EnableControls(false);
-    GuardedCall(Sender, [&] { Handler(Sender); });
-    EnableControls(true);
-    Handling = Outer;
-}
-
 void TForm::DoCreate()
 {
-    if (OnCreate)
-        RunHandler(this, OnCreate);
+    // The window is not seen yet: its buttons need not be shown unavailable.
+    if (!OnCreate)
+        return;
+    Handling = true;
+    GuardedCall(this, [this] { OnCreate(this); });
+    Handling = false;
 }
 
 void TForm::Press(TButton& Button)
@@ -177,7 +166,11 @@ void TForm::Press(TButton& Button)
     // request (a burst of keys, a double click) must not run it again.
     if (Application->Ending() || Handling)
         return;
-    RunHandler(&Button, [](TObject* Sender) { static_cast<TButton*>(Sender)->Click(); });
+    Handling = true;
+    EnableControls(false);
+    GuardedCall(&Button, [&Button] { Button.Click(); });
+    EnableControls(true);
+    Handling = false;
 }
 
 TApplication::TApplication() : TComponent(nullptr), FTitle(TitleFromFileName(GetModuleName())) {}

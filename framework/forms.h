@@ -49,7 +49,6 @@ public:
     std::string Icon; // the name of the window's icon among the program's resources
     int PixelsPerInch = 96;
     int TextHeight = 13;
-    TModalResult ModalResult = mrNone;
     TNotifyEvent OnCreate;
     std::string WindowClass; // the form's class, as its design names it
 
@@ -58,7 +57,6 @@ public:
 
     bool ReadProperty(const TDesignProperty& Property) override;
     bool SetEvent(const std::string& Name, TNotifyEvent Handler) override;
-    void TakeModalResult(TModalResult Result) override;
 
     // Reads the design, makes the window and its controls, then fires OnCreate. An exception
     // from OnCreate is reported and construction still completes.
@@ -78,10 +76,10 @@ public:
 private:
     std::vector<TControl*> FControls;
     void DoCreate();
-    // Runs a handler of the form's as GuardedCall does, its buttons unavailable meanwhile.
-    void RunHandler(TObject* Sender, const TNotifyEvent& Handler);
-    void EnableControls(bool Enable); // backend: also where the focus was, back to it
-    void DestroyHandle();             // backend
+    // Backend: the form's controls unavailable while a press runs; enabled again, the focus
+    // back where it was.
+    void EnableControls(bool Enable);
+    void DestroyHandle(); // backend
 };
 
 class TApplication : public TComponent

@@ -10,7 +10,7 @@ TButton::~TButton()
 void TButton::Click()
 {
     if (Parent)
-        Parent->TakeModalResult(ModalResult);
+        Parent->ModalResult = ModalResult;
     if (OnClick)
         OnClick(this);
 }

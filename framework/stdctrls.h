@@ -10,7 +10,6 @@ public:
     ~TButton() override;
 
     int TabOrder = 0;
-    TModalResult ModalResult = mrNone;
     TNotifyEvent OnClick;
 
     // A click, as by the user: the modal result goes to the parent window, then OnClick fires.

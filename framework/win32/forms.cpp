@@ -88,9 +88,7 @@ void LoadIcons(TFormWindow& State, HWND Window)
 // Places one of the form's controls at the form's resolution, in the form's font.
 void PlaceControl(const TFormWindow& State, TControl& Control)
 {
-    HWND Window = Control.Handle();
-    if (!Window)
-        return;
+    HWND Window = Control.Handle(); // made before the form places it
     UINT Dpi = State.Dpi;
     int Ppi = State.Form->PixelsPerInch;
     SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
@@ -338,14 +336,11 @@ void TForm::DestroyHandle()
 void TForm::EnableControls(bool Enable)
 {
     for (TControl* Control : Controls())
-        if (Control->Handle())
-            EnableWindow(Control->Handle(), Enable);
+        EnableWindow(Control->Handle(), Enable);
     // A disabled control loses the focus, and the window, activated again as its box ended,
-    // could not give it back then.
-    HWND Window = FHandle;
-    TFormWindow* State = Window ? StateOf(Window) : nullptr;
-    if (Enable && State && GetActiveWindow() == Window && !IsChild(Window, GetFocus()))
-        FocusControl(*State, Window);
+    // could not give it back then. (A press comes from the window: it is there.)
+    if (Enable && GetActiveWindow() == FHandle)
+        FocusControl(*StateOf(FHandle), FHandle);
 }
 
 void TForm::Show()
