@@ -99,11 +99,6 @@ HMODULE SystemLibrary(const wchar_t* Name)
     return LoadSystemLibrary(SystemFunctions(), Name);
 }
 
-decltype(TSystemFunctions::GetDpiForMonitor) MonitorDpiFunction()
-{
-    return MonitorDpiFunctionOf(SystemFunctions());
-}
-
 HMODULE ThemeLibrary()
 {
     static const HMODULE Library = SystemLibrary(L"uxtheme.dll");

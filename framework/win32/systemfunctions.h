@@ -22,9 +22,6 @@ struct TSystemFunctions
     BOOL(WINAPI* SystemParametersInfoForDpi)(UINT, UINT, void*, UINT, UINT);
 };
 TSystemFunctions& SystemFunctions();
-// shcore's GetDpiForMonitor, from the system folder, looked up now whatever SystemFunctions
-// holds; null before Windows 8.1.
-decltype(TSystemFunctions::GetDpiForMonitor) MonitorDpiFunction();
 
 // A library of the system's, from the system folder, or from the side-by-side assembly that the
 // program's manifest names for it (the common controls 6); never from another folder.

@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Win32, TheMonitorsResolutionComesFromShcoreInTheSystemFolder)
 {
-    auto Function = MonitorDpiFunction();
+    // As the backend looks it up where the system has no GetDpiForWindow.
+    auto Function = LibraryFunction<decltype(TSystemFunctions::GetDpiForMonitor)>(
+        SystemLibrary(L"shcore.dll"), "GetDpiForMonitor");
     ASSERT_NE(Function, nullptr);
     HMODULE Module = nullptr;
     ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
