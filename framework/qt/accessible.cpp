@@ -1,7 +1,7 @@
 // What assistive technology (a screen reader, through AT-SPI) is told of the program's windows,
 // where Qt's own description of a widget says less than the window is: a form is a frame, a box
 // is modal, and a box's row of buttons is focused only when it has the focus itself.
-#include "qtapi.h"
+#include "accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

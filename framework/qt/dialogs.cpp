@@ -1,7 +1,8 @@
 #include "../dialogs.h"
 
 #include "../forms.h"
-#include "qtapi.h"
+#include "box.h"
+#include "native.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -17,9 +17,13 @@
 // Opening the display is display.cpp's, the desktop's session session.cpp's.
 #include "../forms.h"
 
+#include "accessible.h"
+#include "box.h"
 #include "display.h"
-#include "qtapi.h"
+#include "icon.h"
+#include "native.h"
 #include "session.h"
+#include "windowclass.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "../stdctrls.h"
 
-#include "qtapi.h"
+#include "native.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 #include "boxes.h"
 
-#include "framework/qt/qtapi.h"
+#include "framework/qt/native.h"
 
 #include <QApplication>
 #include <QEvent>
