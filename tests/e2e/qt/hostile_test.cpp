@@ -156,14 +156,18 @@ public: // for the table's preparations
         if (Reachable != 1)
             GTEST_SKIP() << "user nobody cannot reach " << Root << "; build elsewhere";
     }
-    // A small file system at the marker's folder; the test is skipped when none can be mounted.
+    // A small file system at the marker's folder; the test is skipped when none can be mounted
+    // (mounting needs root), and Mounted() then says so: nothing may be written to fill the
+    // folder.
     void MountTinyFs(const char* Options, unsigned long Flags = 0)
     {
         fs::create_directory(Folder);
         if (mount("hostile", Folder.c_str(), "tmpfs", Flags, Options) != 0)
-            GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+            GTEST_SKIP() << "no file system can be mounted here (that needs root): "
+                         << std::strerror(errno);
         FMounted = true;
     }
+    bool Mounted() const { return FMounted; }
     void Hold(const fs::path& File)
     {
         Held = open(File.c_str(), O_RDONLY | O_CLOEXEC);
@@ -339,14 +343,16 @@ const TState States[] = {
      [](Hostile& Test) {
          LinkTo(Test, "nothing");
          fs::permissions(Test.OutsidePath(), fs::perms::owner_all);
-         ASSERT_EQ(chown(Test.OutsidePath().c_str(), Nobody, Nobody), 0);
+         if (geteuid() == 0) // (else it is the user's already)
+             ASSERT_EQ(chown(Test.OutsidePath().c_str(), Nobody, Nobody), 0);
          Test.AsNobody();
      },
      AccessDenied, TChange::None},
     {"LinkToAFileOfTheUser",
      [](Hostile& Test) {
          WriteFile(Test.OutsidePath() / "target", "the user's own");
-         ASSERT_EQ(chown((Test.OutsidePath() / "target").c_str(), Nobody, Nobody), 0);
+         if (geteuid() == 0) // (else it is the user's already)
+             ASSERT_EQ(chown((Test.OutsidePath() / "target").c_str(), Nobody, Nobody), 0);
          LinkTo(Test, "target");
          Test.AsNobody();
      },
@@ -357,13 +363,16 @@ const TState States[] = {
     {"FileSystemOutOfInodes",
      [](Hostile& Test) {
          Test.MountTinyFs("size=64k,nr_inodes=4");
-         FillFolder();
+         if (Test.Mounted())
+             FillFolder();
      },
      "I/O error 112.", TChange::None},
     // An empty marker needs no data blocks: a file system full of data still takes it.
     {"FileSystemOutOfSpace",
      [](Hostile& Test) {
          Test.MountTinyFs("size=16k");
+         if (!Test.Mounted())
+             return;
          int Fd = open((Folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
          ASSERT_GE(Fd, 0);
          std::string Block(4096, 'x');
@@ -375,6 +384,8 @@ const TState States[] = {
     {"FullFileSystemWithMarker",
      [](Hostile& Test) {
          Test.MountTinyFs("size=64k,nr_inodes=4");
+         if (!Test.Mounted())
+             return;
          WriteFile(Marker, "");
          FillFolder();
      },
