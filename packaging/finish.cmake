@@ -1,4 +1,13 @@
 # Run by cpack on each package it has made (CPACK_POST_BUILD_SCRIPTS).
+# A zip's entries carry, in extra fields, the user and group ids of whoever built it: the zip is
+# written again without them (packaging/plain-zip.py), so that it has the same bytes whoever
+# builds it.
+foreach(Package IN LISTS CPACK_PACKAGE_FILES)
+  if(Package MATCHES "\\.zip$")
+    execute_process(COMMAND "${CPACK_SETUP_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/plain-zip.py"
+      "${Package}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()
 # A .deb is an ar archive whose member headers carry the modes of the files cpack wrote them from,
 # which follow the builder's umask (0600 under 077): they are set to 0644 here, so that the
 # package has the same bytes whatever the umask. The headers are text; each one is 60 bytes: name

@@ -50,8 +50,7 @@ TEST_F(PosixMarker, ALinkToAFileIsRemovedAndItsTargetKept)
 TEST_F(PosixMarker, FailedDeletionIsReportedAndTheMarkerKept)
 {
     WriteFile(File, "");
-    fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(Folder, NoOneWrites);
     std::string Before = Snapshot(Dir.Path());
     EXPECT_EQ(RunUnprivileged([&] { return Step(); }), 5);
     EXPECT_EQ(Snapshot(Dir.Path()), Before);
@@ -59,8 +58,7 @@ TEST_F(PosixMarker, FailedDeletionIsReportedAndTheMarkerKept)
 
 TEST_F(PosixMarker, FolderWithoutWriteRightIsAccessDenied)
 {
-    fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(Folder, NoOneWrites);
     EXPECT_EQ(RunUnprivileged([&] { return Step(); }), 5);
     EXPECT_FALSE(fs::exists(File));
 }

@@ -165,6 +165,22 @@ public:
         return Names;
     }
 
+    // The bytes of every section that holds code, as they lie in the file.
+    std::vector<std::string_view> CodeSections() const
+    {
+        std::vector<std::string_view> Code;
+        const IMAGE_SECTION_HEADER* Section = IMAGE_FIRST_SECTION(Nt);
+        for (unsigned I = 0; I < File().NumberOfSections; ++I, ++Section) {
+            if (!(Section->Characteristics & (IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE)))
+                continue;
+            size_t Offset = Section->PointerToRawData;
+            size_t Size = std::min<size_t>(Section->SizeOfRawData, Section->Misc.VirtualSize);
+            Within(Bytes.data() + Offset, Size);
+            Code.emplace_back(Bytes.data() + Offset, Size);
+        }
+        return Code;
+    }
+
 private:
     std::string Bytes;
     IMAGE_NT_HEADERS32* Nt = nullptr;
@@ -628,6 +644,73 @@ TEST(SetupExeHeaders, ThirtyTwoBitWindowsGuiProgramForIntel386)
     ASSERT_EQ(Pe.OptionalHeaderMagic(), IMAGE_NT_OPTIONAL_HDR32_MAGIC);
     EXPECT_EQ(Pe.File().SizeOfOptionalHeader, sizeof(IMAGE_OPTIONAL_HEADER32));
     EXPECT_EQ(Pe.Optional32().Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+
+namespace {
+
+// Where an exception handler is registered on the stack (32-bit structured exception handling),
+// the code reads and writes the thread's handler list at fs:[0]: "mov eax, fs:[0]" (64 A1),
+// "mov fs:[0], eax" (64 A3), or with any register or "push"/"pop"/"mov imm" (64 89/8B/FF/8F/C7
+// with a ModRM naming an absolute address), each with the address 0. The places of such
+// instructions in the code sections.
+std::vector<size_t> ExceptionListAccesses(std::string_view Code)
+{
+    std::vector<size_t> Found;
+    auto Byte = [&](size_t At) { return At < Code.size() ? uint8_t(Code[At]) : 0xFFu; };
+    auto Zero32 = [&](size_t At) {
+        return At + 4 <= Code.size() && Byte(At) == 0 && Byte(At + 1) == 0 && Byte(At + 2) == 0 &&
+               Byte(At + 3) == 0;
+    };
+    for (size_t At = 0; At < Code.size(); ++At) {
+        if (Byte(At) != 0x64)
+            continue;
+        uint8_t Op = Byte(At + 1);
+        bool Absolute = (Op == 0xA1 || Op == 0xA3) && Zero32(At + 2);
+        bool WithModRm = (Op == 0x89 || Op == 0x8B || Op == 0xFF || Op == 0x8F || Op == 0xC7) &&
+                         (Byte(At + 2) & 0xC7) == 0x05 && Zero32(At + 3);
+        if (Absolute || WithModRm)
+            Found.push_back(At);
+    }
+    return Found;
+}
+
+} // namespace
+
+// Its exceptions are table-based: no code of the image registers a handler, so the image says
+// that no handler in it may be called (IMAGE_DLLCHARACTERISTICS_NO_SEH), which is what a
+// scanner asks of a 32-bit program without a table of safe handlers.
+TEST(SetupExeHeaders, RegistersNoExceptionHandlerAndIsMarkedSo)
+{
+    TPeFile Pe(ReadWholeFile(SetupExePath()));
+    std::vector<std::string_view> Code = Pe.CodeSections();
+    ASSERT_FALSE(Code.empty());
+    for (std::string_view Section : Code)
+        EXPECT_EQ(ExceptionListAccesses(Section), std::vector<size_t>{})
+            << "code that reads or writes the handler list at fs:[0]";
+    EXPECT_TRUE(Pe.Optional32().DllCharacteristics & IMAGE_DLLCHARACTERISTICS_NO_SEH);
+}
+
+// The scan itself, on code of the forms the compilers emit to register a handler and on code
+// that only reads the thread's block elsewhere.
+TEST(ExceptionListScan, FindsRegistrationsAndNothingElse)
+{
+    using namespace std::string_view_literals;
+    const struct
+    {
+        std::string_view Code;
+        std::vector<size_t> Found;
+    } Cases[] = {
+        {"\x64\xA1\x00\x00\x00\x00"sv, {0}},         // mov eax, fs:[0]
+        {"\x90\x64\x89\x25\x00\x00\x00\x00"sv, {1}}, // mov fs:[0], esp
+        {"\x64\xFF\x35\x00\x00\x00\x00"sv, {0}},     // push dword fs:[0]
+        {"\x64\x8F\x05\x00\x00\x00\x00"sv, {0}},     // pop dword fs:[0]
+        {"\x64\xA3\x00\x00\x00\x00\x64\x8B\x0D\x00\x00\x00\x00"sv, {0, 6}},
+        {"\x64\xA1\x18\x00\x00\x00"sv, {}}, // mov eax, fs:[0x18]
+        {"\x64\x8B\x40\x00"sv, {}},         // mov eax, fs:[eax]
+        {"\x64\xA1\x00\x00"sv, {}},         // cut short
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(ExceptionListAccesses(Case.Code), Case.Found);
 }
 
 TEST(SetupExeHeaders, ImportsOnlyWindowsOwnDlls)

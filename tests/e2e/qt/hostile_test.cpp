@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sched.h>
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -109,6 +111,37 @@ std::set<std::string> Lines(const std::string& Text)
     return Found;
 }
 
+// Mounting the small file systems below needs root. An ordinary user's tests take a user
+// namespace and a mount namespace of their own, before any thread starts, where they keep their
+// own user and group and may mount them; what they mount is theirs alone and goes with them.
+// The robots they start run in them as that user, with no privilege (a program started loses
+// the namespace's capabilities).
+class OwnMounts : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (geteuid() == 0)
+            return;
+        const std::string Uid = std::to_string(geteuid()), Gid = std::to_string(getegid());
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return; // (no user namespaces here: the tests that mount are skipped)
+        auto Write = [](const char* File, const std::string& Text) {
+            int Fd = open(File, O_WRONLY | O_CLOEXEC);
+            bool Written = Fd >= 0 && write(Fd, Text.data(), Text.size()) == ssize_t(Text.size());
+            if (Fd >= 0)
+                close(Fd);
+            return Written;
+        };
+        if (!Write("/proc/self/setgroups", "deny") ||
+            !Write("/proc/self/uid_map", Uid + " " + Uid + " 1\n") ||
+            !Write("/proc/self/gid_map", Gid + " " + Gid + " 1\n"))
+            std::fprintf(stderr, "hostile: the user namespace's ids could not be mapped: %s\n",
+                         std::strerror(errno));
+    }
+};
+const auto* const Mounts = ::testing::AddGlobalTestEnvironment(new OwnMounts);
+
 class Hostile : public ::testing::Test
 {
 protected:
@@ -156,14 +189,18 @@ public: // for the table's preparations
         if (Reachable != 1)
             GTEST_SKIP() << "user nobody cannot reach " << Root << "; build elsewhere";
     }
-    // A small file system at the marker's folder; the test is skipped when none can be mounted.
+    // A small file system at the marker's folder; the test is skipped when none can be mounted
+    // (OwnMounts), and Mounted() then says so: nothing may be written to fill the folder.
     void MountTinyFs(const char* Options, unsigned long Flags = 0)
     {
         fs::create_directory(Folder);
         if (mount("hostile", Folder.c_str(), "tmpfs", Flags, Options) != 0)
-            GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+            GTEST_SKIP() << "no file system can be mounted here (as root, or in a user namespace "
+                            "of the tests' own): "
+                         << std::strerror(errno);
         FMounted = true;
     }
+    bool Mounted() const { return FMounted; }
     void Hold(const fs::path& File)
     {
         Held = open(File.c_str(), O_RDONLY | O_CLOEXEC);
@@ -339,14 +376,18 @@ const TState States[] = {
      [](Hostile& Test) {
          LinkTo(Test, "nothing");
          fs::permissions(Test.OutsidePath(), fs::perms::owner_all);
-         ASSERT_EQ(chown(Test.OutsidePath().c_str(), Nobody, Nobody), 0);
+         if (geteuid() == 0) { // (else it is the user's already)
+             ASSERT_EQ(chown(Test.OutsidePath().c_str(), Nobody, Nobody), 0);
+         }
          Test.AsNobody();
      },
      AccessDenied, TChange::None},
     {"LinkToAFileOfTheUser",
      [](Hostile& Test) {
          WriteFile(Test.OutsidePath() / "target", "the user's own");
-         ASSERT_EQ(chown((Test.OutsidePath() / "target").c_str(), Nobody, Nobody), 0);
+         if (geteuid() == 0) { // (else it is the user's already)
+             ASSERT_EQ(chown((Test.OutsidePath() / "target").c_str(), Nobody, Nobody), 0);
+         }
          LinkTo(Test, "target");
          Test.AsNobody();
      },
@@ -357,13 +398,16 @@ const TState States[] = {
     {"FileSystemOutOfInodes",
      [](Hostile& Test) {
          Test.MountTinyFs("size=64k,nr_inodes=4");
-         FillFolder();
+         if (Test.Mounted())
+             FillFolder();
      },
      "I/O error 112.", TChange::None},
     // An empty marker needs no data blocks: a file system full of data still takes it.
     {"FileSystemOutOfSpace",
      [](Hostile& Test) {
          Test.MountTinyFs("size=16k");
+         if (!Test.Mounted())
+             return;
          int Fd = open((Folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
          ASSERT_GE(Fd, 0);
          std::string Block(4096, 'x');
@@ -375,6 +419,8 @@ const TState States[] = {
     {"FullFileSystemWithMarker",
      [](Hostile& Test) {
          Test.MountTinyFs("size=64k,nr_inodes=4");
+         if (!Test.Mounted())
+             return;
          WriteFile(Marker, "");
          FillFolder();
      },

@@ -147,9 +147,7 @@ TEST_F(PosixFiles, PermissionsApplyToAnUnprivilegedUser)
 {
     fs::create_directory(At("locked"));
     WriteFile(At("locked") / "marker", "");
-    fs::permissions(At("locked"), fs::perms::owner_all | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read |
-                                      fs::perms::others_exec);
+    fs::permissions(At("locked"), NoOneWrites);
     std::string Before = Snapshot(Dir.Path());
     fs::path Marker = At("locked") / "marker";
     fs::path Fresh = At("locked") / "fresh";
