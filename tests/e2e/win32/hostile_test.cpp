@@ -569,7 +569,7 @@ void ExpectNoPlantedLibraryRuns(TProgram& Program)
 {
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(AnyWindow);
-    ASSERT_NE(Box, nullptr);
+    ASSERT_NE(Box, nullptr) << "sentinels: " << SentinelsLeft();
     EXPECT_TRUE(ShowsText(Box, InvalidFileName)) << Narrow(TextsOf(Box));
     ASSERT_TRUE(PressOk(Box));
     HWND Window = Program.WaitForWindow(MainWindow);
@@ -615,6 +615,79 @@ TEST_F(Planted, SetupLoadsNoPlantedLibraryWithoutTheNewerLoaderFunctions)
     const std::vector<std::string> Hidden = Program.HiddenSoFar();
     EXPECT_NE(std::find(Hidden.begin(), Hidden.end(), "KERNEL32.dll!SetDefaultDllDirectories"),
               Hidden.end());
+}
+
+// A machine value set for a test, under Wine only, and put back as it was afterwards.
+class TMachineValue
+{
+public:
+    TMachineValue(const std::wstring& Key, const std::wstring& Name) : FKey(Key), FName(Name)
+    {
+        DWORD Size = sizeof(FOld);
+        FHad = RegGetValueW(HKEY_LOCAL_MACHINE, Key.c_str(), Name.c_str(), RRF_RT_REG_DWORD,
+                            nullptr, &FOld, &Size) == ERROR_SUCCESS;
+    }
+    ~TMachineValue()
+    {
+        if (FHad)
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, FKey.c_str(), FName.c_str(), REG_DWORD, &FOld,
+                            sizeof(FOld));
+        else
+            RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, FKey.c_str(), FName.c_str());
+    }
+    bool Set(DWORD Number)
+    {
+        return RegSetKeyValueW(HKEY_LOCAL_MACHINE, FKey.c_str(), FName.c_str(), REG_DWORD, &Number,
+                               sizeof(Number)) == ERROR_SUCCESS;
+    }
+
+private:
+    std::wstring FKey, FName;
+    bool FHad = false;
+    DWORD FOld = 0;
+};
+
+// The plants only in the folder the program is started in, none beside it, on a system that
+// searches the current folder right after the program's own (SafeDllSearchMode 0, as a machine
+// may be set) and lacks the library-search flags: what the system's own libraries load later by
+// a bare name still comes from the system folder, since the program takes the current folder out
+// of the search. Under Wine that is its display driver, winex11.drv, which user32 loads by name
+// for the first window (the theme library, which it loads so too, the program has loaded by its
+// full path before).
+TEST_F(Planted, SetupLoadsNothingFromTheFolderItIsStartedIn)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "hides functions in the system's libraries as Wine maps them, and sets "
+                        "the machine's search mode, which on Windows is the owner's own";
+    for (const wchar_t* Name : LoadedLater)
+        ASSERT_TRUE(DeleteFileW((AppFolder + L"\\" + Name + L".dll").c_str()));
+    TMachineValue SafeSearch(L"System\\CurrentControlSet\\Control\\Session Manager",
+                             L"SafeDllSearchMode");
+    ASSERT_TRUE(SafeSearch.Set(0));
+    {
+        // The control: a program that loads the theme library by its name, started there, gets
+        // the planted one.
+        TOverrides Control(L"PlantControl.exe");
+        ASSERT_TRUE(Control.NativeFirst(L"uxtheme"));
+        SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", L"uxtheme.dll");
+        TProgram Loader(AppFolder + L"\\PlantControl.exe", -1, StartFolder);
+        SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", nullptr);
+        ASSERT_TRUE(Loader.Started());
+        EXPECT_EQ(Loader.WaitForExit(), 0);
+        ASSERT_EQ(SentinelsLeft(), "uxtheme.dll (dynamic) ");
+        ASSERT_TRUE(DeleteFileW((Sentinels + L"\\uxtheme.dll").c_str()));
+    }
+    TOverrides Overrides(L"PlantedSetup.exe");
+    PreferPlanted(Overrides);
+    ASSERT_TRUE(CopyFileW((fs::path(TestFile(PLANT_DIR, L"tests\\plant")) / L"winex11.drv").c_str(),
+                          (StartFolder + L"\\winex11.drv").c_str(), FALSE));
+    ASSERT_TRUE(Overrides.NativeFirst(L"winex11.drv"));
+    if (HasFatalFailure())
+        return;
+    TOlderProgram Program(AppFolder + L"\\PlantedSetup.exe", Windows7WithoutTheUpdate(),
+                          StartFolder);
+    ExpectNoPlantedLibraryRuns(Program);
+    EXPECT_EQ(Program.Failures(), "");
 }
 
 } // namespace
