@@ -4,6 +4,7 @@
 #include "older.h"
 #include "prefix.h"
 #include "win32/boxreader.h"
+#include "window_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -690,6 +691,69 @@ INSTANTIATE_TEST_SUITE_P(SetupE2e, Design,
                          [](const ::testing::TestParamInfo<TDesign>& Info) {
                              return std::string(Info.param.Name);
                          });
+
+// The main window's settings as its design gives them, at 96 dpi, each read from the real
+// window: its style bits, its class's brush and its control's font from inside its process (the
+// window probe), its button's caption and place in the tab order. The client area and the
+// button's place and size, at each resolution, are the Design cases'.
+struct TSetting
+{
+    const char* Item;
+    std::string Expected, Read;
+};
+
+TEST_F(SetupE2e, TheWindowIsAsDesigned)
+{
+    HDC Screen = GetDC(nullptr);
+    const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
+    ReleaseDC(nullptr, Screen);
+    if (Dpi != 96)
+        GTEST_SKIP() << "the system runs at " << Dpi << " dpi; the design's settings are at 96";
+    TProgram& Program = Start();
+    HWND Window = ExpectFailure(Program, L"Invalid filename.");
+    ASSERT_NE(Window, nullptr);
+    std::vector<TChild> Buttons = ChildrenOf(Window, L"Button");
+    ASSERT_EQ(Buttons.size(), 1u) << Describe(Window);
+    const HWND Button = Buttons[0].Handle;
+    TWindowFacts Facts = {Window, Button};
+    ASSERT_TRUE(Program.RunInside(TestFile(WINDOW_PROBE, L"tests\\window_probe.dll"),
+                                  "ReadWindowFacts@4", &Facts, sizeof(Facts)))
+        << "the probe did not run inside the program: " << GetLastError();
+    ASSERT_TRUE(Facts.HasFont) << "the button has no font of its own";
+    const LONG Style = GetWindowLongW(Window, GWL_STYLE);
+    const LONG ButtonStyle = GetWindowLongW(Button, GWL_STYLE);
+    auto Has = [](LONG Bits, LONG Bit) { return std::string((Bits & Bit) == Bit ? "yes" : "no"); };
+    const TSetting Settings[] = {
+        {"caption", "Quarbo TEST", Narrow(TitleOf(Window))},
+        {"frame: a caption", "yes", Has(Style, WS_CAPTION)},
+        {"frame: sizeable", "yes", Has(Style, WS_THICKFRAME)},
+        {"frame: system menu", "yes", Has(Style, WS_SYSMENU)},
+        {"frame: minimise box", "yes", Has(Style, WS_MINIMIZEBOX)},
+        {"frame: maximise box", "yes", Has(Style, WS_MAXIMIZEBOX)},
+        {"colour: the system's button face", "yes", Facts.ButtonFaceBackground ? "yes" : "no"},
+        {"font: face", "Tahoma", Narrow(Facts.Font.lfFaceName)},
+        {"font: height", "-11", std::to_string(Facts.Font.lfHeight)},
+        {"font: weight (regular)", std::to_string(FW_NORMAL), std::to_string(Facts.Font.lfWeight)},
+        {"font: italic", "0", std::to_string(Facts.Font.lfItalic)},
+        {"font: underlined", "0", std::to_string(Facts.Font.lfUnderline)},
+        {"font: struck out", "0", std::to_string(Facts.Font.lfStrikeOut)},
+        {"font: character set", std::to_string(DEFAULT_CHARSET),
+         std::to_string(Facts.Font.lfCharSet)},
+        {"Setup: caption", "Setup", Narrow(Buttons[0].Text)},
+        {"Setup: a push button", "yes",
+         (ButtonStyle & BS_TYPEMASK) == BS_PUSHBUTTON ||
+                 (ButtonStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON
+             ? "yes"
+             : "no"},
+        {"Setup: first in the tab order", "yes",
+         GetNextDlgTabItem(Window, nullptr, FALSE) == Button && (ButtonStyle & WS_TABSTOP) ? "yes"
+                                                                                           : "no"},
+    };
+    for (const TSetting& Setting : Settings)
+        EXPECT_EQ(Setting.Read, Setting.Expected) << Setting.Item;
+    AskToClose(Window);
+    EXPECT_EQ(Program.WaitForExit(), 3);
+}
 
 // The box reader against boxes whose make is known from outside the code under test: one built
 // as Windows builds its task dialog, whose text is given through accessibility only and which
