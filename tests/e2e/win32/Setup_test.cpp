@@ -586,12 +586,14 @@ INSTANTIATE_TEST_SUITE_P(
                               L"ThemeActive", L"0", TSystem::SkippedOnWindows}),
     [](const ::testing::TestParamInfo<TSystem>& Info) { return std::string(Info.param.Name); });
 
-// The show command the program is started with, taken by its window.
+// The show command the program is started with, taken by its window: maximised, it is the
+// active window; minimised without activation, the window that was in front before stays there.
 struct TShow
 {
     const char* Name;
     int Command;
     BOOL(WINAPI* Is)(HWND);
+    bool Activates;
 };
 
 void PrintTo(const TShow& Show, std::ostream* Out)
@@ -601,22 +603,51 @@ void PrintTo(const TShow& Show, std::ostream* Out)
 
 class ShownAs : public SetupE2e, public ::testing::WithParamInterface<TShow>
 {
+protected:
+    void TearDown() override
+    {
+        if (Before)
+            DestroyWindow(Before);
+        SetupE2e::TearDown();
+    }
+    HWND Before = nullptr; // a window of this test's, in front when the program starts
 };
 
 TEST_P(ShownAs, StartupShowCommand)
 {
+    Before = CreateWindowExW(0, L"Static", L"in front before", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                             20, 20, 200, 80, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(Before, nullptr);
+    for (int Try = 0; Try < 50 && GetForegroundWindow() != Before; ++Try) {
+        SetForegroundWindow(Before);
+        Sleep(100);
+    }
+    ASSERT_EQ(GetForegroundWindow(), Before);
     TProgram& Program = Start(SetupExe(), GetParam().Command);
     HWND Window = ExpectFailure(Program, L"Invalid filename.");
     ASSERT_NE(Window, nullptr);
     EXPECT_TRUE(GetParam().Is(Window));
+    // Given time to take the front, if it would.
+    HWND Front = nullptr;
+    for (int Wait = 0; Wait < 10; ++Wait) {
+        Front = GetForegroundWindow();
+        if (Front == Window)
+            break;
+        Sleep(50);
+    }
+    if (GetParam().Activates) {
+        EXPECT_EQ(Front, Window) << "in front: " << Describe(Front);
+    } else {
+        EXPECT_EQ(Front, Before) << "in front: " << Describe(Front);
+    }
     AskToClose(Window);
     EXPECT_EQ(Program.WaitForExit(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SetupE2e, ShownAs,
-    ::testing::Values(TShow{"Maximized", SW_SHOWMAXIMIZED, IsZoomed},
-                      TShow{"MinimizedNotActive", SW_SHOWMINNOACTIVE, IsIconic}),
+    ::testing::Values(TShow{"Maximized", SW_SHOWMAXIMIZED, IsZoomed, true},
+                      TShow{"MinimizedNotActive", SW_SHOWMINNOACTIVE, IsIconic, false}),
     [](const ::testing::TestParamInfo<TShow>& Info) { return std::string(Info.param.Name); });
 
 // The window's design at the resolution the system reports.
