@@ -344,8 +344,9 @@ void TForm::Show()
     ShowWindow(Window, Command);
     // Shown without activation: the window that was in front when the program started stays
     // there, also after a box of the start's (which the application's hidden window owned) took
-    // the front and handed it to its hidden owner as it ended.
-    if (Command == SW_SHOWMINNOACTIVE && GetForegroundWindow() == Application->Handle() &&
+    // the front and, as it ended, handed it to its hidden owner or to no window.
+    HWND Front = GetForegroundWindow();
+    if (Command == SW_SHOWMINNOACTIVE && (!Front || Front == Application->Handle()) &&
         FrontAtStart && IsWindowVisible(FrontAtStart))
         SetForegroundWindow(FrontAtStart);
     UpdateWindow(Window);

@@ -3,6 +3,7 @@
 #include "driver.h"
 #include "older.h"
 #include "prefix.h"
+#include "real_folders.h"
 #include "win32/boxreader.h"
 #include "window_probe.h"
 
@@ -85,17 +86,13 @@ void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TExpectedBox
     EXPECT_NEAR((Bounds.top + Bounds.bottom) / 2, (Work.top + Work.bottom) / 2, 3);
 }
 
-class SetupE2e : public ::testing::Test
+class SetupE2e : public TRealFoldersTest
 {
 protected:
     void SetUp() override
     {
-        std::string Refused = WhyNotTheRealFolders();
-        if (!Refused.empty())
-            GTEST_FAIL() << Refused;
-        RemoveTree(Folder);
+        TRealFoldersTest::SetUp();
         RemoveTree(Copies);
-        ASSERT_FALSE(Exists(Folder));
     }
 
     void TearDown() override
@@ -103,7 +100,7 @@ protected:
         for (auto& Program : Programs)
             Program->Kill();
         Programs.clear();
-        RemoveTree(Folder);
+        TRealFoldersTest::TearDown();
         RemoveTree(Copies);
     }
 
@@ -187,30 +184,23 @@ protected:
 
 } // namespace
 
-TEST_F(SetupE2e, CreatesAbsentMarker)
-{
-    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-    ExpectCompletion(Start(), L"Setup");
-    EXPECT_EQ(SizeOf(Marker), 0);
-}
-
-TEST_F(SetupE2e, DeletesPresentMarkerAndKeepsFolder)
-{
-    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-    ASSERT_TRUE(MakeFile(Marker));
-    ExpectCompletion(Start(), L"Setup");
-    EXPECT_FALSE(Exists(Marker));
-    EXPECT_TRUE(IsFolder(Folder));
-}
-
+// A run creates an absent marker empty, and deletes a present one and keeps its folder; a second
+// run leaves the marker as it was before the first.
 TEST_F(SetupE2e, TwoRunsLeaveMarkerAsBefore)
 {
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         ASSERT_TRUE(MakeMarkerFolder(Present));
         ExpectCompletion(Start(), L"Setup");
+        if (Present) {
+            EXPECT_FALSE(Exists(Marker));
+            EXPECT_TRUE(IsFolder(Folder));
+        } else {
+            EXPECT_EQ(SizeOf(Marker), 0);
+        }
         ExpectCompletion(Start(), L"Setup");
         EXPECT_EQ(Exists(Marker), Present);
+        EXPECT_TRUE(IsFolder(Folder));
     }
 }
 
@@ -627,19 +617,14 @@ TEST_P(ShownAs, StartupShowCommand)
     HWND Window = ExpectFailure(Program, L"Invalid filename.");
     ASSERT_NE(Window, nullptr);
     EXPECT_TRUE(GetParam().Is(Window));
-    // Given time to take the front, if it would.
-    HWND Front = nullptr;
-    for (int Wait = 0; Wait < 10; ++Wait) {
-        Front = GetForegroundWindow();
-        if (Front == Window)
-            break;
+    // The front as it settles: the window in front is waited for, and then looked at once more
+    // a little later, when a window that would take the front has taken it.
+    const HWND Expected = GetParam().Activates ? Window : Before;
+    for (int Wait = 0; Wait < 40 && GetForegroundWindow() != Expected; ++Wait)
         Sleep(50);
-    }
-    if (GetParam().Activates) {
-        EXPECT_EQ(Front, Window) << "in front: " << Describe(Front);
-    } else {
-        EXPECT_EQ(Front, Before) << "in front: " << Describe(Front);
-    }
+    Sleep(300);
+    HWND Front = GetForegroundWindow();
+    EXPECT_EQ(Front, Expected) << "in front: " << Describe(Front);
     AskToClose(Window);
     EXPECT_EQ(Program.WaitForExit(), 3);
 }

@@ -3,6 +3,7 @@
 // its windows is up (wineboot --end-session), and a start whose design cannot be read.
 #include "driver.h"
 #include "prefix.h"
+#include "real_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -69,18 +70,9 @@ void EndSession()
     CloseHandle(Boot.hProcess);
 }
 
-class DesktopE2e : public ::testing::Test
+class DesktopE2e : public TRealFoldersTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string Refused = WhyNotTheRealFolders();
-        if (!Refused.empty())
-            GTEST_FAIL() << Refused;
-        RemoveTree(Folder);
-    }
-    void TearDown() override { RemoveTree(Folder); }
-
     // The main window after a failed start, its error box answered.
     HWND MainWindowAfterFailure(TProgram& Program)
     {
