@@ -1,5 +1,8 @@
 // Setup.exe as the user meets it: run in this test's own Wine prefix or, from the test kit, on
-// the machine itself; its windows read and its buttons pressed from outside.
+// the machine itself; its windows read and its buttons pressed from outside. The runs that end in
+// the completion box (Completes*, TwoRunsLeaveMarkerAsBefore, SetupAfterFailure) and the design
+// at 144 dpi run again under each other Windows version Wine reports (CMakeLists.txt): the box's
+// choice and the resolution's functions depend on the version, the rest does not.
 #include "driver.h"
 #include "older.h"
 #include "prefix.h"
