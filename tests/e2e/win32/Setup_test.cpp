@@ -594,27 +594,61 @@ void PrintTo(const TShow& Show, std::ostream* Out)
     *Out << Show.Name;
 }
 
+// A window of this test's in front, on a thread of its own that handles its messages as the
+// program in front would, from its making to its end.
+class TWindowInFront
+{
+public:
+    TWindowInFront()
+    {
+        FReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        FThread = CreateThread(nullptr, 0, Run, this, 0, &FThreadId);
+        WaitForSingleObject(FReady, WaitLimit);
+    }
+    ~TWindowInFront()
+    {
+        PostThreadMessageW(FThreadId, WM_QUIT, 0, 0);
+        WaitForSingleObject(FThread, WaitLimit);
+        CloseHandle(FThread);
+        CloseHandle(FReady);
+    }
+    HWND Window() const { return FWindow; }
+
+private:
+    static DWORD WINAPI Run(void* Parameter)
+    {
+        auto& Front = *static_cast<TWindowInFront*>(Parameter);
+        Front.FWindow =
+            CreateWindowExW(0, L"Static", L"in front before", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                            20, 20, 200, 80, nullptr, nullptr, nullptr, nullptr);
+        MSG Message;
+        PeekMessageW(&Message, nullptr, 0, 0, PM_NOREMOVE); // the thread's queue, for WM_QUIT
+        for (int Try = 0; Try < 50 && GetForegroundWindow() != Front.FWindow; ++Try) {
+            SetForegroundWindow(Front.FWindow);
+            while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&Message);
+            Sleep(20);
+        }
+        SetEvent(Front.FReady);
+        while (GetMessageW(&Message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&Message);
+        DestroyWindow(Front.FWindow);
+        return 0;
+    }
+    HANDLE FReady = nullptr, FThread = nullptr;
+    DWORD FThreadId = 0;
+    HWND FWindow = nullptr;
+};
+
 class ShownAs : public SetupE2e, public ::testing::WithParamInterface<TShow>
 {
-protected:
-    void TearDown() override
-    {
-        if (Before)
-            DestroyWindow(Before);
-        SetupE2e::TearDown();
-    }
-    HWND Before = nullptr; // a window of this test's, in front when the program starts
 };
 
 TEST_P(ShownAs, StartupShowCommand)
 {
-    Before = CreateWindowExW(0, L"Static", L"in front before", WS_POPUP | WS_CAPTION | WS_VISIBLE,
-                             20, 20, 200, 80, nullptr, nullptr, nullptr, nullptr);
+    TWindowInFront InFront;
+    const HWND Before = InFront.Window();
     ASSERT_NE(Before, nullptr);
-    for (int Try = 0; Try < 50 && GetForegroundWindow() != Before; ++Try) {
-        SetForegroundWindow(Before);
-        Sleep(100);
-    }
     ASSERT_EQ(GetForegroundWindow(), Before);
     TProgram& Program = Start(SetupExe(), GetParam().Command);
     HWND Window = ExpectFailure(Program, L"Invalid filename.");
