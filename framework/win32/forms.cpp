@@ -42,6 +42,7 @@ struct TFormWindow
 };
 
 TForm* ActiveForm = nullptr;
+HWND FrontAtStart = nullptr; // the window in front when the application was initialised
 
 TFormWindow* StateOf(HWND Window)
 {
@@ -348,7 +349,15 @@ void TForm::Show()
     HWND Window = FHandle;
     if (TFormWindow* State = StateOf(Window); State && !State->Shown)
         LoadIcons(*State, Window);
-    ShowWindow(Window, Application->MainForm == this ? StartupShowCommand() : SW_SHOWNORMAL);
+    const int Command = Application->MainForm == this ? StartupShowCommand() : SW_SHOWNORMAL;
+    ShowWindow(Window, Command);
+    // Shown without activation: the window that was in front when the program started stays
+    // there, also after a box of the start's (which the application's hidden window owned) took
+    // the front and, as it ended, handed it to its hidden owner or to no window.
+    HWND Front = GetForegroundWindow();
+    if (Command == SW_SHOWMINNOACTIVE && (!Front || Front == Application->Handle()) &&
+        FrontAtStart && IsWindowVisible(FrontAtStart))
+        SetForegroundWindow(FrontAtStart);
     UpdateWindow(Window);
 }
 
@@ -363,6 +372,7 @@ void TApplication::Initialize()
     }
     if (FHandle)
         return;
+    FrontAtStart = GetForegroundWindow();
     WNDCLASSEXW Class = {sizeof(Class)};
     Class.lpfnWndProc = ApplicationWindowProc;
     Class.hInstance = Instance();

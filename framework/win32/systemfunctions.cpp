@@ -7,12 +7,16 @@ namespace {
 
 // Only the system folder is searched for the libraries the program loads: a library planted
 // beside the executable or in the current folder never runs. Done among the program's statics,
-// before anything loads one.
+// before anything loads one. Where the search flags are refused, the system folder as the
+// library folder takes the current folder out of the search; an empty one would on Windows, but
+// Wine takes an empty one for none and keeps searching the current folder.
 const struct TLibrarySearch
 {
     TLibrarySearch()
     {
-        SetDllDirectoryW(L"");
+        wchar_t System[MAX_PATH];
+        UINT Length = GetSystemDirectoryW(System, MAX_PATH);
+        SetDllDirectoryW(Length && Length < MAX_PATH ? System : L"");
         if (auto SetDefault = SystemFunctions().SetDefaultDllDirectories)
             SetDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
     }

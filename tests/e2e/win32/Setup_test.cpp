@@ -1,9 +1,14 @@
 // Setup.exe as the user meets it: run in this test's own Wine prefix or, from the test kit, on
-// the machine itself; its windows read and its buttons pressed from outside.
+// the machine itself; its windows read and its buttons pressed from outside. The runs that end in
+// the completion box (Completes*, TwoRunsLeaveMarkerAsBefore, SetupAfterFailure) and the design
+// at 144 dpi run again under each other Windows version Wine reports (CMakeLists.txt): the box's
+// choice and the resolution's functions depend on the version, the rest does not.
 #include "driver.h"
 #include "older.h"
 #include "prefix.h"
+#include "real_folders.h"
 #include "win32/boxreader.h"
+#include "window_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -84,17 +89,13 @@ void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TExpectedBox
     EXPECT_NEAR((Bounds.top + Bounds.bottom) / 2, (Work.top + Work.bottom) / 2, 3);
 }
 
-class SetupE2e : public ::testing::Test
+class SetupE2e : public TRealFoldersTest
 {
 protected:
     void SetUp() override
     {
-        std::string Refused = WhyNotTheRealFolders();
-        if (!Refused.empty())
-            GTEST_FAIL() << Refused;
-        RemoveTree(Folder);
+        TRealFoldersTest::SetUp();
         RemoveTree(Copies);
-        ASSERT_FALSE(Exists(Folder));
     }
 
     void TearDown() override
@@ -102,7 +103,7 @@ protected:
         for (auto& Program : Programs)
             Program->Kill();
         Programs.clear();
-        RemoveTree(Folder);
+        TRealFoldersTest::TearDown();
         RemoveTree(Copies);
     }
 
@@ -186,30 +187,23 @@ protected:
 
 } // namespace
 
-TEST_F(SetupE2e, CreatesAbsentMarker)
-{
-    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-    ExpectCompletion(Start(), L"Setup");
-    EXPECT_EQ(SizeOf(Marker), 0);
-}
-
-TEST_F(SetupE2e, DeletesPresentMarkerAndKeepsFolder)
-{
-    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-    ASSERT_TRUE(MakeFile(Marker));
-    ExpectCompletion(Start(), L"Setup");
-    EXPECT_FALSE(Exists(Marker));
-    EXPECT_TRUE(IsFolder(Folder));
-}
-
+// A run creates an absent marker empty, and deletes a present one and keeps its folder; a second
+// run leaves the marker as it was before the first.
 TEST_F(SetupE2e, TwoRunsLeaveMarkerAsBefore)
 {
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         ASSERT_TRUE(MakeMarkerFolder(Present));
         ExpectCompletion(Start(), L"Setup");
+        if (Present) {
+            EXPECT_FALSE(Exists(Marker));
+            EXPECT_TRUE(IsFolder(Folder));
+        } else {
+            EXPECT_EQ(SizeOf(Marker), 0);
+        }
         ExpectCompletion(Start(), L"Setup");
         EXPECT_EQ(Exists(Marker), Present);
+        EXPECT_TRUE(IsFolder(Folder));
     }
 }
 
@@ -585,12 +579,14 @@ INSTANTIATE_TEST_SUITE_P(
                               L"ThemeActive", L"0", TSystem::SkippedOnWindows}),
     [](const ::testing::TestParamInfo<TSystem>& Info) { return std::string(Info.param.Name); });
 
-// The show command the program is started with, taken by its window.
+// The show command the program is started with, taken by its window: maximised, it is the
+// active window; minimised without activation, the window that was in front before stays there.
 struct TShow
 {
     const char* Name;
     int Command;
     BOOL(WINAPI* Is)(HWND);
+    bool Activates;
 };
 
 void PrintTo(const TShow& Show, std::ostream* Out)
@@ -598,24 +594,82 @@ void PrintTo(const TShow& Show, std::ostream* Out)
     *Out << Show.Name;
 }
 
+// A window of this test's in front, on a thread of its own that handles its messages as the
+// program in front would, from its making to its end.
+class TWindowInFront
+{
+public:
+    TWindowInFront()
+    {
+        FReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        FThread = CreateThread(nullptr, 0, Run, this, 0, &FThreadId);
+        WaitForSingleObject(FReady, WaitLimit);
+    }
+    ~TWindowInFront()
+    {
+        PostThreadMessageW(FThreadId, WM_QUIT, 0, 0);
+        WaitForSingleObject(FThread, WaitLimit);
+        CloseHandle(FThread);
+        CloseHandle(FReady);
+    }
+    HWND Window() const { return FWindow; }
+
+private:
+    static DWORD WINAPI Run(void* Parameter)
+    {
+        auto& Front = *static_cast<TWindowInFront*>(Parameter);
+        Front.FWindow =
+            CreateWindowExW(0, L"Static", L"in front before", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                            20, 20, 200, 80, nullptr, nullptr, nullptr, nullptr);
+        MSG Message;
+        PeekMessageW(&Message, nullptr, 0, 0, PM_NOREMOVE); // the thread's queue, for WM_QUIT
+        for (int Try = 0; Try < 50 && GetForegroundWindow() != Front.FWindow; ++Try) {
+            SetForegroundWindow(Front.FWindow);
+            while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&Message);
+            Sleep(20);
+        }
+        SetEvent(Front.FReady);
+        while (GetMessageW(&Message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&Message);
+        DestroyWindow(Front.FWindow);
+        return 0;
+    }
+    HANDLE FReady = nullptr, FThread = nullptr;
+    DWORD FThreadId = 0;
+    HWND FWindow = nullptr;
+};
+
 class ShownAs : public SetupE2e, public ::testing::WithParamInterface<TShow>
 {
 };
 
 TEST_P(ShownAs, StartupShowCommand)
 {
+    TWindowInFront InFront;
+    const HWND Before = InFront.Window();
+    ASSERT_NE(Before, nullptr);
+    ASSERT_EQ(GetForegroundWindow(), Before);
     TProgram& Program = Start(SetupExe(), GetParam().Command);
     HWND Window = ExpectFailure(Program, L"Invalid filename.");
     ASSERT_NE(Window, nullptr);
     EXPECT_TRUE(GetParam().Is(Window));
+    // The front as it settles: the window in front is waited for, and then looked at once more
+    // a little later, when a window that would take the front has taken it.
+    const HWND Expected = GetParam().Activates ? Window : Before;
+    for (int Wait = 0; Wait < 40 && GetForegroundWindow() != Expected; ++Wait)
+        Sleep(50);
+    Sleep(300);
+    HWND Front = GetForegroundWindow();
+    EXPECT_EQ(Front, Expected) << "in front: " << Describe(Front);
     AskToClose(Window);
     EXPECT_EQ(Program.WaitForExit(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SetupE2e, ShownAs,
-    ::testing::Values(TShow{"Maximized", SW_SHOWMAXIMIZED, IsZoomed},
-                      TShow{"MinimizedNotActive", SW_SHOWMINNOACTIVE, IsIconic}),
+    ::testing::Values(TShow{"Maximized", SW_SHOWMAXIMIZED, IsZoomed, true},
+                      TShow{"MinimizedNotActive", SW_SHOWMINNOACTIVE, IsIconic, false}),
     [](const ::testing::TestParamInfo<TShow>& Info) { return std::string(Info.param.Name); });
 
 // The window's design at the resolution the system reports.
@@ -690,6 +744,69 @@ INSTANTIATE_TEST_SUITE_P(SetupE2e, Design,
                          [](const ::testing::TestParamInfo<TDesign>& Info) {
                              return std::string(Info.param.Name);
                          });
+
+// The main window's settings as its design gives them, at 96 dpi, each read from the real
+// window: its style bits, its class's brush and its control's font from inside its process (the
+// window probe), its button's caption and place in the tab order. The client area and the
+// button's place and size, at each resolution, are the Design cases'.
+struct TSetting
+{
+    const char* Item;
+    std::string Expected, Read;
+};
+
+TEST_F(SetupE2e, TheWindowIsAsDesigned)
+{
+    HDC Screen = GetDC(nullptr);
+    const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
+    ReleaseDC(nullptr, Screen);
+    if (Dpi != 96)
+        GTEST_SKIP() << "the system runs at " << Dpi << " dpi; the design's settings are at 96";
+    TProgram& Program = Start();
+    HWND Window = ExpectFailure(Program, L"Invalid filename.");
+    ASSERT_NE(Window, nullptr);
+    std::vector<TChild> Buttons = ChildrenOf(Window, L"Button");
+    ASSERT_EQ(Buttons.size(), 1u) << Describe(Window);
+    const HWND Button = Buttons[0].Handle;
+    TWindowFacts Facts = {Window, Button};
+    ASSERT_TRUE(Program.RunInside(TestFile(WINDOW_PROBE, L"tests\\window_probe.dll"),
+                                  "ReadWindowFacts@4", &Facts, sizeof(Facts)))
+        << "the probe did not run inside the program: " << GetLastError();
+    ASSERT_TRUE(Facts.HasFont) << "the button has no font of its own";
+    const LONG Style = GetWindowLongW(Window, GWL_STYLE);
+    const LONG ButtonStyle = GetWindowLongW(Button, GWL_STYLE);
+    auto Has = [](LONG Bits, LONG Bit) { return std::string((Bits & Bit) == Bit ? "yes" : "no"); };
+    const TSetting Settings[] = {
+        {"caption", "Quarbo TEST", Narrow(TitleOf(Window))},
+        {"frame: a caption", "yes", Has(Style, WS_CAPTION)},
+        {"frame: sizeable", "yes", Has(Style, WS_THICKFRAME)},
+        {"frame: system menu", "yes", Has(Style, WS_SYSMENU)},
+        {"frame: minimise box", "yes", Has(Style, WS_MINIMIZEBOX)},
+        {"frame: maximise box", "yes", Has(Style, WS_MAXIMIZEBOX)},
+        {"colour: the system's button face", "yes", Facts.ButtonFaceBackground ? "yes" : "no"},
+        {"font: face", "Tahoma", Narrow(Facts.Font.lfFaceName)},
+        {"font: height", "-11", std::to_string(Facts.Font.lfHeight)},
+        {"font: weight (regular)", std::to_string(FW_NORMAL), std::to_string(Facts.Font.lfWeight)},
+        {"font: italic", "0", std::to_string(Facts.Font.lfItalic)},
+        {"font: underlined", "0", std::to_string(Facts.Font.lfUnderline)},
+        {"font: struck out", "0", std::to_string(Facts.Font.lfStrikeOut)},
+        {"font: character set", std::to_string(DEFAULT_CHARSET),
+         std::to_string(Facts.Font.lfCharSet)},
+        {"Setup: caption", "Setup", Narrow(Buttons[0].Text)},
+        {"Setup: a push button", "yes",
+         (ButtonStyle & BS_TYPEMASK) == BS_PUSHBUTTON ||
+                 (ButtonStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON
+             ? "yes"
+             : "no"},
+        {"Setup: first in the tab order", "yes",
+         GetNextDlgTabItem(Window, nullptr, FALSE) == Button && (ButtonStyle & WS_TABSTOP) ? "yes"
+                                                                                           : "no"},
+    };
+    for (const TSetting& Setting : Settings)
+        EXPECT_EQ(Setting.Read, Setting.Expected) << Setting.Item;
+    AskToClose(Window);
+    EXPECT_EQ(Program.WaitForExit(), 3);
+}
 
 // The box reader against boxes whose make is known from outside the code under test: one built
 // as Windows builds its task dialog, whose text is given through accessibility only and which

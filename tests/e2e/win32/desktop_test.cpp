@@ -3,6 +3,7 @@
 // its windows is up (wineboot --end-session), and a start whose design cannot be read.
 #include "driver.h"
 #include "prefix.h"
+#include "real_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -69,18 +70,9 @@ void EndSession()
     CloseHandle(Boot.hProcess);
 }
 
-class DesktopE2e : public ::testing::Test
+class DesktopE2e : public TRealFoldersTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string Refused = WhyNotTheRealFolders();
-        if (!Refused.empty())
-            GTEST_FAIL() << Refused;
-        RemoveTree(Folder);
-    }
-    void TearDown() override { RemoveTree(Folder); }
-
     // The main window after a failed start, its error box answered.
     HWND MainWindowAfterFailure(TProgram& Program)
     {
@@ -153,6 +145,73 @@ TEST_F(DesktopE2e, EnterPressesSetupAgainAfterAPress)
     EXPECT_TRUE(PressOk(Box));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));
+}
+
+// Clicks the close box of Window's caption with the mouse, where the window itself says it is.
+bool ClickCloseBox(HWND Window)
+{
+    RECT Bounds;
+    GetWindowRect(Window, &Bounds);
+    for (int Y = Bounds.top; Y < Bounds.top + 40 && Y < Bounds.bottom; Y += 2)
+        for (int X = Bounds.right - 1; X > Bounds.left && X > Bounds.right - 80; X -= 2) {
+            if (SendMessageW(Window, WM_NCHITTEST, 0, MAKELPARAM(X, Y)) != HTCLOSE)
+                continue;
+            SetCursorPos(X, Y);
+            INPUT Clicks[2] = {};
+            for (INPUT& Input : Clicks)
+                Input.type = INPUT_MOUSE;
+            Clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+            Clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+            return SendInput(2, Clicks, sizeof(INPUT)) == 2;
+        }
+    return false;
+}
+
+// Each way a user ends a box without its OK: Escape, Enter, the close box, and WM_CLOSE (as the
+// taskbar's Close sends it). The program's own box ends each way as the system's message box
+// (here its error box at a failed start) does, and the program goes on as after OK.
+TEST_F(DesktopE2e, TheOwnBoxEndsEveryWayTheSystemsBoxEnds)
+{
+    if (ExpectedBox(SetupExe()).TaskDialog)
+        GTEST_SKIP() << "the completion comes in the task dialog here, not in the own box";
+    enum TWay { Escape, Enter, CloseBox, CloseMessage };
+    const std::pair<TWay, const char*> Ways[] = {{Escape, "Escape"},
+                                                 {Enter, "Enter"},
+                                                 {CloseBox, "the close box"},
+                                                 {CloseMessage, "WM_CLOSE"}};
+    for (bool Own : {false, true})
+        for (const auto& [Way, Name] : Ways) {
+            SCOPED_TRACE(std::string(Own ? "the own box, " : "the system's box, ") + Name);
+            RemoveTree(Folder);
+            if (Own) {
+                ASSERT_TRUE(MakeMarkerFolder(false));
+            }
+            TProgram Program(SetupExe());
+            ASSERT_TRUE(Program.Started());
+            HWND Box = Program.WaitForWindow(WindowIs(Own ? L"TMessageForm" : L"#32770", L"Setup"));
+            ASSERT_NE(Box, nullptr) << "no box came";
+            EXPECT_TRUE(ShowsText(Box, Own ? Completed : InvalidFileName));
+            if (Way == CloseMessage) {
+                PostMessageW(Box, WM_CLOSE, 0, 0);
+            } else {
+                ASSERT_TRUE(BringForward(Box));
+                if (Way == CloseBox) {
+                    ASSERT_TRUE(ClickCloseBox(Box)) << "no close box";
+                } else {
+                    PressKey(Way == Escape ? VK_ESCAPE : VK_RETURN, false);
+                }
+            }
+            EXPECT_TRUE(Program.WaitUntilGone(Box, 5000)) << "the box stayed";
+            if (Own) {
+                EXPECT_EQ(Program.WaitForExit(5000), 0);
+                EXPECT_TRUE(Exists(Marker));
+            } else {
+                HWND Window = Program.WaitForWindow(MainWindow, 5000);
+                ASSERT_NE(Window, nullptr) << "the window did not come after the box";
+                AskToClose(Window);
+                EXPECT_EQ(Program.WaitForExit(), 3);
+            }
+        }
 }
 
 // The session ends while each of the program's windows is up: the program ends by itself, as a

@@ -202,6 +202,58 @@ bool TProgram::Running() const
     return FInfo.hProcess && WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+namespace {
+
+// Runs Start(Parameter) on a new thread of Process and waits for it to end; false when it did
+// not run or did not end in time. Code: its exit code.
+bool RunThread(HANDLE Process, LPTHREAD_START_ROUTINE Start, void* Parameter, DWORD& Code)
+{
+    HANDLE Thread = CreateRemoteThread(Process, nullptr, 0, Start, Parameter, 0, nullptr);
+    if (!Thread)
+        return false;
+    bool Ended =
+        WaitForSingleObject(Thread, WaitLimit) == WAIT_OBJECT_0 && GetExitCodeThread(Thread, &Code);
+    CloseHandle(Thread);
+    return Ended;
+}
+
+} // namespace
+
+bool TProgram::RunInside(const std::wstring& Library, const char* Function, void* Data,
+                         SIZE_T Size) const
+{
+    // The library's function at the same distance from its start as in this process; the
+    // system's own libraries, LoadLibraryW's among them, at the same place in every process of
+    // a session.
+    HMODULE Here = LoadLibraryW(Library.c_str());
+    auto* Local = Here ? reinterpret_cast<char*>(GetProcAddress(Here, Function)) : nullptr;
+    auto* Load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    if (!Running() || !Local || !Load)
+        return false;
+    const SIZE_T PathSize = (Library.size() + 1) * sizeof(wchar_t);
+    const SIZE_T DataAt = (PathSize + 7) / 8 * 8;
+    void* Remote = VirtualAllocEx(FInfo.hProcess, nullptr, DataAt + Size, MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE);
+    if (!Remote)
+        return false;
+    char* RemoteData = static_cast<char*>(Remote) + DataAt;
+    SIZE_T Done = 0;
+    bool Ran = WriteProcessMemory(FInfo.hProcess, Remote, Library.c_str(), PathSize, &Done) &&
+               WriteProcessMemory(FInfo.hProcess, RemoteData, Data, Size, &Done);
+    // A 32-bit module's address is the whole of the thread's exit code.
+    DWORD There = 0, Ignored = 0;
+    Ran = Ran && RunThread(FInfo.hProcess, Load, Remote, There) && There;
+    if (Ran) {
+        auto* Start = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(uintptr_t(There) + (Local - reinterpret_cast<char*>(Here))));
+        Ran = RunThread(FInfo.hProcess, Start, RemoteData, Ignored) &&
+              ReadProcessMemory(FInfo.hProcess, RemoteData, Data, Size, &Done) && Done == Size;
+    }
+    VirtualFreeEx(FInfo.hProcess, Remote, 0, MEM_RELEASE);
+    return Ran;
+}
+
 long TProgram::WaitForExit(DWORD Limit)
 {
     if (!FInfo.hProcess || WaitForSingleObject(FInfo.hProcess, Limit) != WAIT_OBJECT_0)

@@ -75,6 +75,11 @@ public:
     // Waits until no visible top-level window of the process matches; false if one stays.
     bool WaitUntilGone(HWND Window, DWORD Limit = WaitLimit) const;
     bool Running() const;
+    // Runs the function Function of the library at Library (a program of the tests' own, which
+    // the tests load themselves too) inside the process, on a thread of its own, with a copy of
+    // the Size bytes at Data, and copies them back when it returns; false when that failed.
+    bool RunInside(const std::wstring& Library, const char* Function, void* Data,
+                   SIZE_T Size) const;
     // Waits for the process to end; its exit code, or -1 when it did not end within the limit.
     long WaitForExit(DWORD Limit = WaitLimit);
     void Kill();

@@ -5,6 +5,7 @@
 #include "driver.h"
 #include "older.h"
 #include "prefix.h"
+#include "real_folders.h"
 #include "tempdir.h"
 #include "win32/boxreader.h"
 
@@ -173,22 +174,14 @@ int FillFolder()
     return -1;
 }
 
-class Hostile : public ::testing::Test
+class Hostile : public TRealFoldersTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string Refused = WhyNotTheRealFolders();
-        if (!Refused.empty())
-            GTEST_FAIL() << Refused;
-        RemoveTree(Folder);
-        ASSERT_FALSE(Exists(Folder));
-    }
     void TearDown() override
     {
         Release();
         Disk.reset();
-        RemoveTree(Folder);
+        TRealFoldersTest::TearDown();
     }
 
     void Hold(const std::wstring& Path, DWORD Sharing)
@@ -498,6 +491,36 @@ std::string SentinelsLeft()
     return Left;
 }
 
+// A machine value set for a test, under Wine only, and put back as it was afterwards.
+class TMachineValue
+{
+public:
+    TMachineValue(const std::wstring& Key, const std::wstring& Name) : FKey(Key), FName(Name)
+    {
+        DWORD Size = sizeof(FOld);
+        FHad = RegGetValueW(HKEY_LOCAL_MACHINE, Key.c_str(), Name.c_str(), RRF_RT_REG_DWORD,
+                            nullptr, &FOld, &Size) == ERROR_SUCCESS;
+    }
+    ~TMachineValue()
+    {
+        if (FHad)
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, FKey.c_str(), FName.c_str(), REG_DWORD, &FOld,
+                            sizeof(FOld));
+        else
+            RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, FKey.c_str(), FName.c_str());
+    }
+    bool Set(DWORD Number)
+    {
+        return RegSetKeyValueW(HKEY_LOCAL_MACHINE, FKey.c_str(), FName.c_str(), REG_DWORD, &Number,
+                               sizeof(Number)) == ERROR_SUCCESS;
+    }
+
+private:
+    std::wstring FKey, FName;
+    bool FHad = false;
+    DWORD FOld = 0;
+};
+
 class Planted : public Hostile
 {
 protected:
@@ -525,26 +548,63 @@ protected:
     }
     void TearDown() override
     {
+        SafeSearch.reset();
         Hostile::TearDown();
         RemoveTree(PlantRoot);
     }
+
+    // The plants only in the folder the program is started in, none beside it, on a system
+    // that searches the current folder right after the program's own (SafeDllSearchMode 0, as a
+    // machine may be set), with one more plant there: Wine's display driver, winex11.drv, which
+    // user32 loads by its name for the first window.
+    void PlantOnlyWhereStarted()
+    {
+        for (const wchar_t* Name : LoadedLater)
+            ASSERT_TRUE(DeleteFileW((AppFolder + L"\\" + Name + L".dll").c_str()));
+        ASSERT_TRUE(
+            CopyFileW((fs::path(TestFile(PLANT_DIR, L"tests\\plant")) / L"winex11.drv").c_str(),
+                      (StartFolder + L"\\winex11.drv").c_str(), FALSE));
+        SafeSearch = std::make_unique<TMachineValue>(
+            L"System\\CurrentControlSet\\Control\\Session Manager", L"SafeDllSearchMode");
+        ASSERT_TRUE(SafeSearch->Set(0));
+    }
+
+    std::unique_ptr<TMachineValue> SafeSearch;
 };
 
-// The control: a program that loads version.dll by name does get the planted one, and without
-// that call no sentinel comes. So the planted libraries would run if Setup.exe took them.
+// The control: a program that loads a library by name does get the planted one, version.dll
+// from beside it, and (under Wine, with the plants only where it is started and the current
+// folder searched early) the theme library from there; without that call no sentinel comes. So
+// the planted libraries would run if Setup.exe took them.
 TEST_F(Planted, ControlProgramLoadsThePlantedLibrary)
 {
     TOverrides Overrides(L"PlantControl.exe");
     for (const wchar_t* Name : LoadedLater)
         ASSERT_TRUE(Overrides.NativeFirst(Name));
-    for (const wchar_t* Load : {L"", L"version.dll"}) {
+    const struct
+    {
+        const wchar_t* Load;
+        bool OnlyWhereStarted;
+        const char* Left;
+    } Cases[] = {{L"", false, ""},
+                 {L"version.dll", false, "version.dll (dynamic) "},
+                 {L"uxtheme.dll", true, "uxtheme.dll (dynamic) "}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Narrow(Case.Load));
+        if (Case.OnlyWhereStarted) {
+            if (!UnderWine())
+                break; // the search mode is the machine owner's own on Windows
+            RemoveTree(Sentinels);
+            ASSERT_TRUE(CreateDirectoryW(Sentinels.c_str(), nullptr));
+            PlantOnlyWhereStarted();
+        }
         // The control takes the library's name from its environment, which it inherits.
-        SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", *Load ? Load : nullptr);
+        SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", *Case.Load ? Case.Load : nullptr);
         TProgram Control(AppFolder + L"\\PlantControl.exe", -1, StartFolder);
         SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", nullptr);
         ASSERT_TRUE(Control.Started());
         EXPECT_EQ(Control.WaitForExit(), 0);
-        EXPECT_EQ(SentinelsLeft(), *Load ? "version.dll (dynamic) " : "");
+        EXPECT_EQ(SentinelsLeft(), Case.Left);
     }
 }
 
@@ -569,7 +629,7 @@ void ExpectNoPlantedLibraryRuns(TProgram& Program)
 {
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(AnyWindow);
-    ASSERT_NE(Box, nullptr);
+    ASSERT_NE(Box, nullptr) << "sentinels: " << SentinelsLeft();
     EXPECT_TRUE(ShowsText(Box, InvalidFileName)) << Narrow(TextsOf(Box));
     ASSERT_TRUE(PressOk(Box));
     HWND Window = Program.WaitForWindow(MainWindow);
@@ -598,23 +658,35 @@ TEST_F(Planted, SetupLoadsNoPlantedLibrary)
 
 // The same where the library-search flags are missing (Vista and 7 without the 2011 update):
 // the common controls come by their bare name there, which the manifest's side-by-side
-// redirection resolves before the program's folder is searched.
+// redirection resolves before the program's folder is searched. Once more with the plants only
+// in the folder it is started in, searched early (PlantOnlyWhereStarted): what the system's own
+// libraries load later by a bare name (under Wine the display driver; the theme library, which
+// user32 loads so too, the program has loaded by its full path before) still comes from the
+// system folder, since the program takes the current folder out of the search.
 TEST_F(Planted, SetupLoadsNoPlantedLibraryWithoutTheNewerLoaderFunctions)
 {
     if (!UnderWine())
         GTEST_SKIP() << "hides functions in the system's libraries as Wine maps them; on Windows "
                         "itself they are there or not as the system has them";
-    TOverrides Overrides(L"PlantedSetup.exe");
-    PreferPlanted(Overrides);
-    if (HasFatalFailure())
-        return;
-    TOlderProgram Program(AppFolder + L"\\PlantedSetup.exe", Windows7WithoutTheUpdate(),
-                          StartFolder);
-    ExpectNoPlantedLibraryRuns(Program);
-    EXPECT_EQ(Program.Failures(), "");
-    const std::vector<std::string> Hidden = Program.HiddenSoFar();
-    EXPECT_NE(std::find(Hidden.begin(), Hidden.end(), "KERNEL32.dll!SetDefaultDllDirectories"),
-              Hidden.end());
+    for (bool OnlyWhereStarted : {false, true}) {
+        SCOPED_TRACE(OnlyWhereStarted ? "planted only where started" : "planted in both folders");
+        TOverrides Overrides(L"PlantedSetup.exe");
+        PreferPlanted(Overrides);
+        if (OnlyWhereStarted) {
+            RemoveTree(Folder);
+            PlantOnlyWhereStarted();
+            ASSERT_TRUE(Overrides.NativeFirst(L"winex11.drv"));
+        }
+        if (HasFatalFailure())
+            return;
+        TOlderProgram Program(AppFolder + L"\\PlantedSetup.exe", Windows7WithoutTheUpdate(),
+                              StartFolder);
+        ExpectNoPlantedLibraryRuns(Program);
+        EXPECT_EQ(Program.Failures(), "");
+        const std::vector<std::string> Hidden = Program.HiddenSoFar();
+        EXPECT_NE(std::find(Hidden.begin(), Hidden.end(), "KERNEL32.dll!SetDefaultDllDirectories"),
+                  Hidden.end());
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // again: one completion box, the marker created once, the end with exit code 0.
 #include "driver.h"
 #include "prefix.h"
+#include "real_folders.h"
 #include "win32/accessible.h"
 #include "win32/boxreader.h"
 
@@ -15,11 +16,8 @@
 
 namespace {
 
-class Presses : public ::testing::Test
+class Presses : public TRealFoldersTest
 {
-protected:
-    void SetUp() override { RemoveTree(Folder); }
-    void TearDown() override { RemoveTree(Folder); }
 };
 
 // The window's focused button, which Enter presses.

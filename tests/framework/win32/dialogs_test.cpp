@@ -6,7 +6,6 @@
 #include "framework/forms.h"
 #include "framework/win32/showmessage.h"
 #include "framework/win32/systemfunctions.h"
-#include "win32/facts.h"
 #include "win32/kit.h"
 #include "win32/windows_dialog.h"
 
@@ -104,12 +103,8 @@ TEST_F(WindowsBoxes, TheSwitchTurnsTheTaskDialogOff)
     EXPECT_FALSE(TaskDialogChosen(BoxFacts()));
 }
 
-TEST_F(WindowsBoxes, TheFourFactsChooseTheBox)
-{
-    for (const TChoice& Choice : Choices)
-        EXPECT_EQ(TaskDialogChosen(Choice.Facts), Choice.TaskDialog) << Describe(Choice.Facts);
-}
-
+// The choice itself is the table's: each combination of the four facts shows the box that the
+// table gives it.
 TEST_F(WindowsBoxes, EachCombinationShowsTheBoxItChooses)
 {
     for (const TChoice& Choice : Choices) {
@@ -137,12 +132,15 @@ TEST_F(WindowsBoxes, ATaskDialogThatCannotBeShownGivesWayToTheOwnBox)
     }
 }
 
+// The system's own task dialog, as the framework calls it: Wine builds it of child windows, which
+// the answerer reads, Windows of a DirectUIHWND, which it reads through accessibility.
 TEST_F(WindowsBoxes, TheTaskDialogSaysTheTextWithOneOkAndNoIcon)
 {
     TBoxAnswerer Answerer;
     EXPECT_EQ(ShowTaskDialog(TaskDialogFunction(), u"Upgrade dokončeno.", -1, -1), S_OK);
     std::vector<TBox> Boxes = Answerer.Boxes();
     ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].ThroughAccessibility, !UnderWine());
     EXPECT_EQ(Boxes[0].Class, u"#32770");
     EXPECT_EQ(Boxes[0].Title, Application->Title());
     EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
@@ -456,36 +454,4 @@ TEST_F(WindowsBoxes, TheAnswererReadsATaskDialogBuiltAsWindowsBuildsIt)
     EXPECT_EQ(Boxes[0].Title, u"Setup");
     EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
     EXPECT_FALSE(Boxes[0].StopIcon);
-}
-
-// The system's own task dialog: Wine builds it of child windows, Windows of a DirectUIHWND.
-TEST_F(WindowsBoxes, TheAnswererReadsTheSystemsTaskDialog)
-{
-    TBoxAnswerer Answerer;
-    EXPECT_EQ(ShowTaskDialog(TaskDialogFunction(), u"Upgrade dokončeno.", -1, -1), S_OK);
-    std::vector<TBox> Boxes = Answerer.Boxes();
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].ThroughAccessibility, !UnderWine());
-    EXPECT_EQ(Boxes[0].Class, u"#32770");
-    EXPECT_EQ(Boxes[0].Title, Application->Title());
-    EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
-}
-
-// The box ShowMessagePos shows is the one that the four facts of this system call for: the
-// Windows version, the common controls' version, the visual style and the switch.
-TEST_F(WindowsBoxes, ShowMessagePosShowsTheBoxTheFactsCallFor)
-{
-    for (bool Switch : {true, false}) {
-        UseLatestCommonDialogs = Switch;
-        TBoxFacts Facts = BoxFacts();
-        SCOPED_TRACE(FactsText(Facts));
-        EXPECT_EQ(Facts.Latest, Switch);
-        TBoxAnswerer Answerer;
-        ShowMessagePos(u"Upgrade dokončeno.", -1, -1);
-        std::vector<TBox> Boxes = Answerer.Boxes();
-        ASSERT_EQ(Boxes.size(), 1u);
-        EXPECT_EQ(Boxes[0].Class,
-                  String(reinterpret_cast<const char16_t*>(BoxClassFor(Facts).c_str())));
-        EXPECT_EQ(Boxes[0].Text, u"Upgrade dokončeno.");
-    }
 }

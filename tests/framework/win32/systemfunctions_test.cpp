@@ -2,6 +2,8 @@
 // system's libraries are loaded, also on the older systems whose functions Wine always has.
 // Wine exports every function of TSystemFunctions whatever version it reports, so a test puts
 // null, or a stand-in of its own, in a member to take the path of an older system.
+// These tests, the resolution's tests of the boxes and forms, and WindowsVersion run again under
+// each other Windows version Wine reports (tests/e2e/win32/CMakeLists.txt).
 #include "framework/win32/systemfunctions.h"
 #include "win32/kit.h"
 
