@@ -6,6 +6,9 @@
 //   mkdir=PATH     makes the folder PATH
 //   click          clicks the button "Setup" with the mouse
 //   close          closes the main window
+//   queue=KIND:N   right after the next OK it presses, puts N presses of Setup into the program's
+//                  queue (posted events, as the window system's would be delivered): KIND keys
+//                  (Enter, to the main window, whose focus is on Setup) or clicks (on Setup)
 // What the robot sees goes to standard output, one JSON object a line; the last, "returned", is
 // written once the program's main has returned.
 #include "Unit1.h"
@@ -17,11 +20,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <csignal>
@@ -128,6 +134,8 @@ private:
     QTimer* FTimer = nullptr;
     bool FBusy = false; // a step is under way; boxes it brings up are still answered
     QList<QPointer<QWidget>> FAnswered;
+    std::string FQueueKind; // presses to queue after the next OK, and how many
+    int FQueueCount = 0;
 
     void Tick()
     {
@@ -181,6 +189,39 @@ private:
             QTest::mouseClick(Ok, Qt::LeftButton);
         else
             Box->reject();
+        if (FQueueCount > 0)
+            QueuePresses();
+    }
+
+    // The presses go in behind everything already queued: the box's own loop has been told to
+    // end, and the step that showed it has yet to go on.
+    void QueuePresses()
+    {
+        QWidget* Window = MainWindow();
+        QPushButton* Button = Window ? SetupButton(Window) : nullptr;
+        QJsonObject Event{{"event", "queued"},
+                          {"kind", QString::fromStdString(FQueueKind)},
+                          {"count", FQueueCount}};
+        Event["ok"] = Button && Window->windowHandle();
+        Emit(Event);
+        for (; Button && FQueueCount > 0; --FQueueCount) {
+            if (FQueueKind == "keys") {
+                for (QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(
+                        Window->windowHandle(),
+                        new QKeyEvent(Type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+            } else {
+                QPointF Middle = QRectF(Button->rect()).center();
+                QPointF OnScreen = Button->mapToGlobal(Middle);
+                for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(
+                        Button, new QMouseEvent(Type, Middle, OnScreen, Qt::LeftButton,
+                                                Type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                 : Qt::NoButton,
+                                                Qt::NoModifier));
+            }
+        }
+        FQueueCount = 0;
     }
 
     void Take(const std::string& Step)
@@ -200,6 +241,12 @@ private:
             Emit(Event); // before what the click brings up
             if (Button)
                 QTest::mouseClick(Button, Qt::LeftButton);
+        } else if (Step.rfind("queue=", 0) == 0) {
+            size_t Colon = Step.find(':');
+            FQueueKind = Step.substr(6, Colon == std::string::npos ? 0 : Colon - 6);
+            FQueueCount = Colon == std::string::npos ? 0 : std::atoi(Step.c_str() + Colon + 1);
+            Event["ok"] = (FQueueKind == "keys" || FQueueKind == "clicks") && FQueueCount > 0;
+            Emit(Event);
         } else if (Step == "close") {
             Event["ok"] = Window != nullptr;
             Emit(Event);

@@ -310,6 +310,31 @@ TEST_F(QtE2E, AMissingFolderIsReportedAndSetupTriesAgainOnceItIsThere)
         << "nothing but the marker";
 }
 
+// Presses of Setup that are already in the program's queue when the step asks the program to
+// end (here: put there right after the completion box's OK, before the step goes on to end the
+// program) run nothing: one step, one completion box, the marker created once.
+TEST_F(QtE2E, PressesQueuedBehindTheEndRunNothing)
+{
+    for (const char* Kind : {"keys", "clicks"}) {
+        SCOPED_TRACE(Kind);
+        Clean();
+        std::string FolderStep = "mkdir=" + Folder.string();
+        TRun Run = RunRobot({FolderStep, std::string("queue=") + Kind + ":5", "click"});
+        EXPECT_TRUE(Run.EndedCleanly()) << Run;
+        EXPECT_TRUE(Run.StepsDone()) << Run;
+        EXPECT_EQ(Run.Sequence(),
+                  (std::vector<std::string>{"box", "step:mkdir", "step:queue", "step:click", "box",
+                                            "queued", "returned"}))
+            << Run;
+        ASSERT_EQ(Run.Of("queued").size(), 1u) << Run;
+        EXPECT_TRUE(Run.Of("queued").front()["ok"].toBool()) << Run;
+        EXPECT_EQ(Run.Boxes(), (std::vector<TBox>{ErrorBox(InvalidFileName, false),
+                                                  CompletionBox(RobotTitle, true)}))
+            << Run;
+        EXPECT_TRUE(IsEmptyFile(Marker)) << "the marker created once and left";
+    }
+}
+
 TEST_F(QtE2E, SetupWhileTheFolderIsStillMissingFailsAgainAndTheWindowStays)
 {
     TRun Run = RunRobot({"describe", "click", "describe", "close"});
