@@ -435,18 +435,30 @@ private:
 };
 
 // A session manager's client: while the program is up (a box after the step, the error box, the
-// window left by a failure) the user logs out. The manager asks it to save its state: it says it
-// must never be started again (RestartStyleHint RestartNever, 3, in the session management
-// protocol), so that a desktop that restores sessions does not run the step at the next login;
-// it stays up until told. The manager then tells it to die: it ends there, with exit code 1,
-// and leaves the marker as the step left it.
+// window left by a failure) the manager asks it to save its state, in each of the ways the
+// session management protocol has: its own state (SmSaveLocal), the user's data (SmSaveGlobal)
+// or both, for a logout or as a checkpoint. Each time it says it must never be started again
+// (RestartStyleHint RestartNever, 3), so that a desktop that restores sessions does not run the
+// step at the next login; it stays up until told. The manager then tells it to die: it ends
+// there, with exit code 1, and leaves the marker as the step left it. One program a way: the
+// hint a client has set once stays set.
 TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
 {
     enum TWhile { CompletionBox, ErrorBox, MainWindow };
-    for (TWhile While : {CompletionBox, ErrorBox, MainWindow}) {
-        SCOPED_TRACE(While == CompletionBox ? "completion box"
-                     : While == ErrorBox    ? "error box"
-                                            : "main window after a failure");
+    const struct
+    {
+        const char* Save;
+        TWhile While;
+    } Table[] = {
+        {"save both shutdown", CompletionBox}, {"save local shutdown", ErrorBox},
+        {"save global shutdown", MainWindow},  {"save both checkpoint", ErrorBox},
+        {"save local checkpoint", MainWindow}, {"save global checkpoint", CompletionBox},
+    };
+    for (const auto& [Save, While] : Table) {
+        SCOPED_TRACE(std::string(Save) + ", " +
+                     (While == CompletionBox ? "completion box"
+                      : While == ErrorBox    ? "error box"
+                                             : "main window after a failure"));
         TSession Session;
         ASSERT_FALSE(Session.Where().empty()) << "the session manager did not start";
         TXvfb X;
@@ -465,10 +477,11 @@ TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
             ASSERT_FALSE(WaitForMain(X.Display(), *Running).Id.empty());
         }
 
-        Session.Order("save");
+        Session.Order(Save);
         ASSERT_FALSE(Session.Next("saved").empty()) << Session.Said();
         std::string Said = Session.Said();
         EXPECT_NE(Said.find("\nproperty RestartStyleHint 3\n"), std::string::npos) << Said;
+        EXPECT_EQ(Said.find("\nproperty RestartStyleHint 0\n"), std::string::npos) << Said;
         EXPECT_NE(Said.find("\nsaved 1\n"), std::string::npos) << Said;
         EXPECT_FALSE(Running->Finish(500)) << "a saved session is not yet its end";
 
