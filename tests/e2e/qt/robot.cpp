@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -284,8 +285,55 @@ private:
             }
             Event["buttons"] = Buttons;
             Event["children"] = int(Window->findChildren<QWidget*>().size());
+            Event["design"] = DesignOf(*Window);
         }
         Emit(Event);
+    }
+
+    // What the window is made as, read from its widgets as Qt holds them.
+    static QJsonObject DesignOf(QWidget& Window)
+    {
+        QJsonObject Design;
+        const Qt::WindowFlags Flags = Window.windowFlags();
+        QJsonArray Hints;
+        const std::pair<Qt::WindowType, const char*> Known[] = {
+            {Qt::WindowTitleHint, "title"},
+            {Qt::WindowSystemMenuHint, "system menu"},
+            {Qt::WindowMinimizeButtonHint, "minimise"},
+            {Qt::WindowMaximizeButtonHint, "maximise"},
+            {Qt::WindowCloseButtonHint, "close"},
+            {Qt::FramelessWindowHint, "frameless"},
+            {Qt::MSWindowsFixedSizeDialogHint, "fixed size"},
+            {Qt::WindowStaysOnTopHint, "on top"},
+        };
+        for (const auto& [Hint, Name] : Known)
+            if (Flags.testFlag(Hint))
+                Hints.append(Name);
+        Design["hints"] = Hints;
+        Design["type"] = int(Flags & Qt::WindowType_Mask);
+        Design["sizeable"] = Window.minimumSize() != Window.maximumSize();
+        Design["background"] = Window.palette().color(Window.backgroundRole()).name();
+        Design["fillsBackground"] = Window.autoFillBackground();
+        Design["systemButtonFace"] = QApplication::palette().color(QPalette::Button).name();
+        Design["systemWindow"] = QApplication::palette().color(QPalette::Window).name();
+        QPushButton* Button = SetupButton(&Window);
+        const QFont Face = Button ? Button->font() : Window.font();
+        const QFontInfo Used(Face);
+        Design["faceAsked"] = Face.family();
+        Design["faceUsed"] = Used.family();
+        Design["pixelSize"] = Used.pixelSize();
+        Design["bold"] = Used.bold();
+        Design["italic"] = Used.italic();
+        Design["underline"] = Used.underline();
+        Design["strikeOut"] = Used.strikeOut();
+        // The widgets the Tab key goes to, in order, from the window on.
+        QJsonArray Tabs;
+        for (QWidget* Next = Window.nextInFocusChain(); Next && Next != &Window;
+             Next = Next->nextInFocusChain())
+            if ((Next->focusPolicy() & Qt::TabFocus) && Next->isVisible() && Next->isEnabled())
+                Tabs.append(Next->objectName());
+        Design["tabOrder"] = Tabs;
+        return Design;
     }
 };
 
@@ -311,6 +359,12 @@ void Returned()
 // Made with the application object, before the program creates its form.
 void StartTheRobot()
 {
+    // The desktop's colours, as a theme of the robot's own gives them: a button face unlike the
+    // colour of windows, so that a window in either is told apart.
+    QPalette Desktop = QApplication::palette();
+    Desktop.setColor(QPalette::Button, QColor(0xd4, 0xd0, 0xc8));
+    Desktop.setColor(QPalette::Window, QColor(0xf8, 0xf8, 0xf8));
+    QApplication::setPalette(Desktop);
     std::signal(SIGALRM, OnWatchdog);
     alarm(WatchdogSeconds);
     Emit({{"event", "start"},
