@@ -5,6 +5,7 @@
 #include "posix/unprivileged.h"
 #include "robot_process.h"
 #include "tempdir.h"
+#include "titles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -338,25 +339,17 @@ TEST_F(QtE2E, AMarkerWithContentIsDeletedToo)
     EXPECT_TRUE(fs::is_directory(Folder));
 }
 
-struct TTitleCase
-{
-    const char* FileName;
-    const char* Title;
-};
-
 // The boxes carry the executable's own name as their title, whatever it is renamed to.
 TEST_F(QtE2E, TheTitleFollowsTheExecutablesName)
 {
-    const TTitleCase Cases[] = {
-        {"SETUP", "Setup"},       {"tool.new", "tool"}, {"Setup.exe", "Setup"},
-        {"ŘÍZENÍ.Bin", "Řízení"}, {"x", "x"},
-    };
     TTempDir Copies;
     fs::create_directory(Folder);
     bool Present = false;
-    for (const TTitleCase& Case : Cases) {
+    for (const TTitleCase& Case : TitleCases) {
+        if (!StartedHere(Case))
+            continue;
         SCOPED_TRACE(Case.FileName);
-        fs::path Copy = Copies.Path() / Case.FileName;
+        fs::path Copy = Copies.Path() / fs::u8path(Case.FileName);
         fs::copy_file(Robot, Copy);
         TRun Run = RunRobot({}, {Copy});
         EXPECT_EQ(Utf8(Run.Of("start").at(0)["program"]), Copy.string()) << Run;

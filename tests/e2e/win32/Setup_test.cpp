@@ -3,11 +3,14 @@
 #include "driver.h"
 #include "older.h"
 #include "prefix.h"
+#include "titles.h"
 #include "win32/boxreader.h"
+#include "win32/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -408,11 +411,23 @@ TEST_P(RenamedSetup, TitlesTheBoxAfterItsName)
     EXPECT_EQ(SizeOf(Marker), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SetupE2e, RenamedSetup,
-                         ::testing::Values(TRenamed{"UpperCase", L"SETUP.EXE", L"Setup"},
-                                           TRenamed{"TwoStops", L"tool.new.exe", L"tool"}),
+// The names of the titles' table that this build starts a copy under.
+std::vector<TRenamed> RenamedCopies()
+{
+    std::vector<TRenamed> Copies;
+    for (const TTitleCase& Case : TitleCases)
+        if (StartedHere(Case))
+            Copies.push_back({Case.FileName, Widen(Case.FileName), Widen(Case.Title)});
+    return Copies;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupE2e, RenamedSetup, ::testing::ValuesIn(RenamedCopies()),
                          [](const ::testing::TestParamInfo<TRenamed>& Info) {
-                             return std::string(Info.param.Case);
+                             std::string Name = Info.param.Case;
+                             for (char& C : Name)
+                                 if (!std::isalnum(static_cast<unsigned char>(C)))
+                                     C = '_';
+                             return Name;
                          });
 
 // The extent of Text in the font the system draws captions in.
