@@ -6,6 +6,7 @@
 #include "marker_case.h"
 #include "private_display.h"
 #include "tempdir.h"
+#include "titles.h"
 
 #include <QProcess>
 #include <QThread>
@@ -118,12 +119,7 @@ TEST_F(QtDesktop, TheDisplayGoingAwayEndsTheProgramWithAFailureAndNoCrash)
 
 TEST_F(QtDesktop, NoDisplayIsOneLineAndExitCode1WithTheMarkerUntouched)
 {
-    // A display number with no server behind it.
-    int Free = 4711;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(Free)) ||
-           fs::exists("/tmp/.X" + std::to_string(Free) + "-lock"))
-        ++Free;
-    std::string Nowhere = std::to_string(Free).insert(0, 1, ':');
+    std::string Nowhere = ":" + std::to_string(FreeDisplayNumber());
     const std::pair<const char*, std::string> Table[] = {
         {nullptr, "DISPLAY is not set"},
         {Nowhere.c_str(), std::string(1, '"').append(Nowhere).append(1, '"')},
@@ -175,24 +171,19 @@ TEST_F(QtDesktop, TheTitleHoldsAfterTheExecutableIsRemoved)
 
 TEST_F(QtDesktop, TheBoxesTitleIsTheFileNameUpToItsFirstFullStopAsTheServerHoldsIt)
 {
-    const std::pair<std::string, std::string> Table[] = {
-        {"SETUP.BIN", "Setup"},
-        {"tool.new.bin", "tool"},
-        {".hidden", ""},
-        {".hidden.bin", ""},
-        {"\U00010400\U00010401\U00010402", "\U00010400\U00010429\U0001042A"},
-    };
-    for (const auto& [File, Title] : Table) {
-        SCOPED_TRACE(File);
+    for (const TTitleCase& Case : TitleCases) {
+        if (!StartedHere(Case))
+            continue;
+        SCOPED_TRACE(Case.FileName);
         Clean();
         fs::create_directory(Folder);
         TTempDir Copies;
-        fs::path Copy = Copies.Path() / File;
+        fs::path Copy = Copies.Path() / fs::u8path(Case.FileName);
         fs::copy_file(Program, Copy);
         auto Running = Start(Copy);
         TWindow Box = WaitForBox(*Running);
         ASSERT_FALSE(Box.Id.empty());
-        EXPECT_EQ(Box.Title, Title);
+        EXPECT_EQ(Box.Title, Case.Title);
         Press(Box, "Return");
         ASSERT_TRUE(Running->Finish());
         EXPECT_EQ(Running->ExitCode(), 0);

@@ -203,16 +203,6 @@ TEST_F(QtLife, TheXServerEndingDuringStartUpEndsItWith1AndNoCrash)
     }
 }
 
-// A display number that no server and no socket uses.
-int FreeDisplayNumber()
-{
-    int Free = 4711;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(Free)) ||
-           fs::exists("/tmp/.X" + std::to_string(Free) + "-lock"))
-        ++Free;
-    return Free;
-}
-
 // A display that takes the connection and never says a word: a socket of the test's own, which
 // listens and never reads (the system completes the connection all the same).
 class TSilentDisplay

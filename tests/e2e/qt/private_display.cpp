@@ -52,6 +52,15 @@ void TXvfb::Stop(int Signal)
     FPid = -1;
 }
 
+int FreeDisplayNumber()
+{
+    int Free = 4711;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(Free)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(Free) + "-lock"))
+        ++Free;
+    return Free;
+}
+
 std::string RunOn(const std::string& Display, const QString& Tool, const QStringList& Arguments)
 {
     QProcess Process;

@@ -35,6 +35,9 @@ private:
     std::string FDisplay;
 };
 
+// A display number that no server and no socket uses (yet).
+int FreeDisplayNumber();
+
 // What xdotool writes, run against Display.
 std::string Xdotool(const std::string& Display, const QStringList& Arguments);
 
