@@ -1,10 +1,11 @@
 // The program's life on a desktop from its start to its end, as the desktop around it makes it:
 // a session manager of the tests' own (libSM) that saves the session and tells the program to
 // die, presses that arrive after the step asked to end, the X server ended at random moments
-// during start-up, a display that accepts the connection and never answers, and displays that
-// refuse it for a reason of their own. The program is the unchanged Setup.cpp around a marker of
-// its own; what it did is read from outside: the X server's windows, the marker's folder as a
-// file watcher (inotify) saw it change, exit status, signals and core files.
+// during start-up, a display that accepts the connection and never answers, one that is slow to
+// answer, and displays that refuse it for a reason of their own. The program is the unchanged
+// Setup.cpp around a marker of its own; what it did is read from outside: the X server's
+// windows, the marker's folder as a file watcher (inotify) saw it change, exit status, signals
+// and core files.
 #include "marker_case.h"
 #include "private_display.h"
 #include "tempdir.h"
