@@ -6,9 +6,9 @@
 //   mkdir=PATH     makes the folder PATH
 //   click          clicks the button "Setup" with the mouse
 //   close          closes the main window
-//   queue=KIND:N   right after the next OK it presses, puts N presses of Setup into the program's
-//                  queue (posted events, as the window system's would be delivered): KIND keys
-//                  (Enter, to the main window, whose focus is on Setup) or clicks (on Setup)
+//   queue=KIND:N   right after the next OK it presses, puts N presses of Setup into Qt's queue
+//                  of posted events: KIND keys (Enter to the main window, which hands them to
+//                  its focus, Setup, as it does the window system's) or clicks (on Setup)
 // What the robot sees goes to standard output, one JSON object a line; the last, "returned", is
 // written once the program's main has returned.
 #include "Unit1.h"
@@ -314,8 +314,6 @@ private:
         Design["sizeable"] = Window.minimumSize() != Window.maximumSize();
         Design["background"] = Window.palette().color(Window.backgroundRole()).name();
         Design["fillsBackground"] = Window.autoFillBackground();
-        Design["systemButtonFace"] = QApplication::palette().color(QPalette::Button).name();
-        Design["systemWindow"] = QApplication::palette().color(QPalette::Window).name();
         QPushButton* Button = SetupButton(&Window);
         const QFont Face = Button ? Button->font() : Window.font();
         const QFontInfo Used(Face);
