@@ -197,7 +197,7 @@ TEST_F(QtDesktop, TheBoxesTitleIsTheFileNameUpToItsFirstFullStopAsTheServerHolds
 TEST_F(QtDesktop, ABoxAfterAPressBelongsToTheWindowAndComesUpOnItsMonitor)
 {
     TXvfb Wide({"-screen", "0", "2048x768x24"});
-    const std::string Display = Wide.Display();
+    const std::string& Display = Wide.Display();
     ASSERT_FALSE(Display.empty());
     // Sizes in millimetres at 96 dpi; the first takes Xvfb's one output, "screen".
     const TPlace Monitors[] = {{0, 0, 1024, 768}, {1024, 0, 1024, 768}};
