@@ -479,21 +479,22 @@ private:
     }
 };
 
-// A display that takes four seconds to say its first word, longer than the program waits before
-// it looks whether the display answers at all, and less than it waits in all: the program is
-// left to it, and gets its error box, its window and its completion box there.
+// A display that takes three and a half seconds to say its first word: longer than the program
+// waits (three) before it looks whether the display answers at all, and well within what it
+// waits in all (five, README: "does not answer"). The program is left to it, and gets its error
+// box, its window and its completion box there.
 TEST_F(QtLife, ASlowDisplayThatDoesAnswerIsLeftAlone)
 {
     TXvfb X;
     ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start";
-    TSlowDisplay Slow(X.Display(), 4s);
+    TSlowDisplay Slow(X.Display(), 3500ms);
     ASSERT_FALSE(Slow.Name().empty()) << "no proxy: " << strerror(errno);
     Clean();
     auto Running = Start(Slow.Name());
     TWindow Error = WaitForBox(X.Display(), *Running);
     ASSERT_FALSE(Error.Id.empty()) << "no error box: " << Running->Errors();
     EXPECT_EQ(Error.Title, "Setup");
-    EXPECT_GE(Slow.FirstWait(), 4s) << "the server's first word was not held back";
+    EXPECT_GE(Slow.FirstWait(), 3500ms) << "the server's first word was not held back";
     ::Press(X.Display(), Error, "Return");
     TWindow Main = WaitForMain(X.Display(), *Running);
     ASSERT_FALSE(Main.Id.empty()) << "no main window after the error box";
