@@ -204,6 +204,15 @@ TEST_F(QtLife, TheXServerEndingDuringStartUpEndsItWith1AndNoCrash)
     }
 }
 
+// The address of the local socket at Path (an X server's is /tmp/.X11-unix/X<number>).
+sockaddr_un LocalAddress(const fs::path& Path)
+{
+    sockaddr_un Address = {};
+    Address.sun_family = AF_UNIX;
+    Path.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
+    return Address;
+}
+
 // A display that takes the connection and never says a word: a socket of the test's own, which
 // listens and never reads (the system completes the connection all the same).
 class TSilentDisplay
@@ -226,9 +235,7 @@ public:
         } else {
             fs::create_directories("/tmp/.X11-unix");
             FPath = "/tmp/.X11-unix/X" + std::to_string(Number);
-            sockaddr_un Address = {};
-            Address.sun_family = AF_UNIX;
-            FPath.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
+            sockaddr_un Address = LocalAddress(FPath);
             Bound = bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
             FName = ":" + std::to_string(Number);
         }
@@ -310,9 +317,7 @@ public:
             if (FListen < 0)
                 return;
             fs::path Path = "/tmp/.X11-unix/X" + std::to_string(Number);
-            sockaddr_un Address = {};
-            Address.sun_family = AF_UNIX;
-            Path.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
+            sockaddr_un Address = LocalAddress(Path);
             if (bind(FListen, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0 &&
                 listen(FListen, 16) == 0) {
                 FPath = Path;
@@ -455,9 +460,7 @@ private:
             if (Watched[1].revents) {
                 int Client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
                 int Server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                sockaddr_un Address = {};
-                Address.sun_family = AF_UNIX;
-                FServer.copy(Address.sun_path, sizeof Address.sun_path - 1);
+                sockaddr_un Address = LocalAddress(FServer);
                 if (Client >= 0 && Server >= 0 &&
                     connect(Server, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0) {
                     Pairs.push_back({Client, Server});
