@@ -189,30 +189,20 @@ protected:
 
 } // namespace
 
-TEST_F(SetupE2e, CreatesAbsentMarker)
-{
-    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-    ExpectCompletion(Start(), L"Setup");
-    EXPECT_EQ(SizeOf(Marker), 0);
-}
-
-TEST_F(SetupE2e, DeletesPresentMarkerAndKeepsFolder)
-{
-    ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-    ASSERT_TRUE(MakeFile(Marker));
-    ExpectCompletion(Start(), L"Setup");
-    EXPECT_FALSE(Exists(Marker));
-    EXPECT_TRUE(IsFolder(Folder));
-}
-
+// From either state a run flips the marker (creates it empty, or deletes it and keeps the
+// folder); a second run puts it back as it was.
 TEST_F(SetupE2e, TwoRunsLeaveMarkerAsBefore)
 {
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         ASSERT_TRUE(MakeMarkerFolder(Present));
-        ExpectCompletion(Start(), L"Setup");
-        ExpectCompletion(Start(), L"Setup");
-        EXPECT_EQ(Exists(Marker), Present);
+        for (int Run = 1; Run <= 2; ++Run) {
+            SCOPED_TRACE("run " + std::to_string(Run));
+            ExpectCompletion(Start(), L"Setup");
+            const bool There = Present == (Run == 2);
+            EXPECT_EQ(SizeOf(Marker), There ? 0 : -1) << "an empty marker, or none";
+            EXPECT_TRUE(IsFolder(Folder));
+        }
     }
 }
 
