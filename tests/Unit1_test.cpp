@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,36 +93,28 @@ TEST_F(Catalogue, KeepsAccentsAndCyrillicAsSingleUnits)
 
 using Marker = TMarkerTest;
 
-TEST_F(Marker, IsCreatedEmptyWhenAbsent)
-{
-    fs::create_directory(Folder);
-    EXPECT_EQ(Step(), 0);
-    ASSERT_TRUE(fs::is_regular_file(File));
-    EXPECT_EQ(fs::file_size(File), 0u);
-    EXPECT_EQ(Soubor.Handle, -1) << "the marker is closed again";
-    EXPECT_EQ(IOResult(), 0);
-}
-
-TEST_F(Marker, IsDeletedWhenPresentAndTheFolderStays)
-{
-    fs::create_directory(Folder);
-    WriteFile(File, "anything");
-    EXPECT_EQ(Step(), 0);
-    EXPECT_FALSE(fs::exists(File));
-    EXPECT_TRUE(fs::is_directory(Folder));
-}
-
-TEST_F(Marker, TwoStepsLeaveItAsItWas)
+// From either state a step flips the marker: creates it empty and closes it again, or deletes
+// it whatever it holds; the folder stays. A second step puts it back as it was.
+TEST_F(Marker, EachStepFlipsItAndTwoLeaveItAsItWas)
 {
     fs::create_directory(Folder);
     for (bool Present : {false, true}) {
+        SCOPED_TRACE(Present ? "marker present" : "marker absent");
         if (Present)
-            WriteFile(File, "");
-        EXPECT_EQ(Step(), 0);
-        EXPECT_NE(fs::exists(File), Present);
-        EXPECT_EQ(Step(), 0);
-        EXPECT_EQ(fs::exists(File), Present);
-        EXPECT_TRUE(fs::is_directory(Folder));
+            WriteFile(File, "anything");
+        for (int Count = 1; Count <= 2; ++Count) {
+            SCOPED_TRACE("step " + std::to_string(Count));
+            EXPECT_EQ(Step(), 0);
+            const bool There = Present == (Count == 2);
+            EXPECT_EQ(fs::exists(File), There);
+            if (There) {
+                EXPECT_TRUE(fs::is_regular_file(File));
+                EXPECT_EQ(fs::file_size(File), 0u);
+            }
+            EXPECT_EQ(Soubor.Handle, -1) << "the marker is closed again";
+            EXPECT_EQ(IOResult(), 0);
+            EXPECT_TRUE(fs::is_directory(Folder));
+        }
         fs::remove(File);
     }
 }

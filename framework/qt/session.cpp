@@ -34,7 +34,13 @@ void NeverRestart(QSessionManager& Manager)
 void JoinSession(QApplication& App)
 {
     App.installEventFilter(new TSessionEnd(&App));
-    // Before the state is saved and before Qt sends the properties: both ask.
+    // The hint has to be set before Qt sends the client's properties, which it does at the end
+    // of every save the manager asks for. Qt asks the application through one of two signals or
+    // both, by the kind of save: a global one (SmSaveGlobal: the user's data) through
+    // commitDataRequest alone, a local one (SmSaveLocal: the program's own state) through
+    // saveStateRequest alone, one of both kinds through the two; a checkpoint as a logout.
+    // With only one of them connected, a save of the other kind would leave the hint at Qt's
+    // default, to be started again.
     QObject::connect(&App, &QGuiApplication::commitDataRequest, NeverRestart);
     QObject::connect(&App, &QGuiApplication::saveStateRequest, NeverRestart);
 }

@@ -22,7 +22,8 @@ protected:
     {
         auto* Widget = qobject_cast<QWidget*>(Object);
         auto* X11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (Event->type() == QEvent::Show && Widget && Widget->isWindow() && X11)
+        if (Event->type() == QEvent::Show && Widget && Widget->isWindow() && X11 &&
+            X11->connection())
             xcb_change_property(X11->connection(), XCB_PROP_MODE_REPLACE,
                                 xcb_window_t(Widget->winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
                                 8, uint32_t(FValue.size()), FValue.constData());
@@ -37,7 +38,10 @@ private:
 
 void NameWindowClass(const QString& FileName)
 {
-    if (FileName.isEmpty() || !qApp->nativeInterface<QNativeInterface::QX11Application>())
+    // A platform other than X may still offer X's interface (the offscreen one does), with no
+    // connection behind it.
+    auto* X11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (FileName.isEmpty() || !X11 || !X11->connection())
         return;
     QString Class = FileName;
     Class[0] = Class[0].toUpper();

@@ -2,6 +2,7 @@
 #include "framework/forms.h"
 #include "framework/sysutils.h"
 #include "framework/textfile.h"
+#include "titles.h"
 
 #include <gtest/gtest.h>
 
@@ -68,23 +69,16 @@ TEST(ErrorBox, AddsAFullStopAfterAnythingAboveIt)
         EXPECT_EQ(ExceptionText(Exception(Message)), Shown) << ToUtf8(Message);
 }
 
+// Every name of the table, alone and in folders of either kind of separator (one with a full
+// stop of its own).
 TEST(ApplicationTitle, IsTheFileNameUpToItsFirstFullStop)
 {
-    const std::pair<const char16_t*, const char16_t*> Table[] = {
-        {u"C:\\Program Files\\SETUP.EXE", u"Setup"},
-        {u"Z:\\tmp\\tool.new.exe", u"tool"},
-        {u"Setup.exe", u"Setup"},
-        {u"/usr/local/bin/Setup", u"Setup"},
-        {u"/opt/x.y/MyTool", u"Mytool"},
-        {u"C:\\ÚKOL.EXE", u"Úkol"},
-        {u"C:\\ПРОГРАММА.EXE", u"Программа"},
-        {u"C:\\.hidden", u""},
-        {u"/tmp/.hidden.bin", u""},
-        {u"/tmp/\U00010400\U00010401\U00010402", u"\U00010400\U00010429\U0001042A"},
-        {u"/tmp/\U00010400x.bin", u"\U00010400x"},
-    };
-    for (auto [File, Title] : Table)
-        EXPECT_EQ(TitleFromFileName(File), Title) << ToUtf8(File);
+    for (const char* Folder :
+         {"", "C:\\Program Files\\", "Z:\\tmp\\", "/usr/local/bin/", "/opt/x.y/"})
+        for (const TTitleCase& Case : TitleCases) {
+            const String File = FromUtf8(std::string(Folder) + Case.FileName);
+            EXPECT_EQ(ToUtf8(TitleFromFileName(File)), Case.Title) << ToUtf8(File);
+        }
 }
 
 TEST(Utf8, RoundTripsEveryPlane)

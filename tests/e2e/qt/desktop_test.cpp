@@ -6,6 +6,7 @@
 #include "marker_case.h"
 #include "private_display.h"
 #include "tempdir.h"
+#include "titles.h"
 
 #include <QProcess>
 #include <QThread>
@@ -118,12 +119,7 @@ TEST_F(QtDesktop, TheDisplayGoingAwayEndsTheProgramWithAFailureAndNoCrash)
 
 TEST_F(QtDesktop, NoDisplayIsOneLineAndExitCode1WithTheMarkerUntouched)
 {
-    // A display number with no server behind it.
-    int Free = 4711;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(Free)) ||
-           fs::exists("/tmp/.X" + std::to_string(Free) + "-lock"))
-        ++Free;
-    std::string Nowhere = std::to_string(Free).insert(0, 1, ':');
+    std::string Nowhere = ":" + std::to_string(FreeDisplayNumber());
     const std::pair<const char*, std::string> Table[] = {
         {nullptr, "DISPLAY is not set"},
         {Nowhere.c_str(), std::string(1, '"').append(Nowhere).append(1, '"')},
@@ -175,28 +171,87 @@ TEST_F(QtDesktop, TheTitleHoldsAfterTheExecutableIsRemoved)
 
 TEST_F(QtDesktop, TheBoxesTitleIsTheFileNameUpToItsFirstFullStopAsTheServerHoldsIt)
 {
-    const std::pair<std::string, std::string> Table[] = {
-        {"SETUP.BIN", "Setup"},
-        {"tool.new.bin", "tool"},
-        {".hidden", ""},
-        {".hidden.bin", ""},
-        {"\U00010400\U00010401\U00010402", "\U00010400\U00010429\U0001042A"},
-    };
-    for (const auto& [File, Title] : Table) {
-        SCOPED_TRACE(File);
+    for (const TTitleCase& Case : TitleCases) {
+        if (!StartedHere(Case))
+            continue;
+        SCOPED_TRACE(Case.FileName);
         Clean();
         fs::create_directory(Folder);
         TTempDir Copies;
-        fs::path Copy = Copies.Path() / File;
+        fs::path Copy = Copies.Path() / fs::u8path(Case.FileName);
         fs::copy_file(Program, Copy);
         auto Running = Start(Copy);
         TWindow Box = WaitForBox(*Running);
         ASSERT_FALSE(Box.Id.empty());
-        EXPECT_EQ(Box.Title, Title);
+        EXPECT_EQ(Box.Title, Case.Title);
         Press(Box, "Return");
         ASSERT_TRUE(Running->Finish());
         EXPECT_EQ(Running->ExitCode(), 0);
     }
+}
+
+// A box shown after a press of Setup belongs to the window: the window manager is told so
+// (WM_TRANSIENT_FOR) and it comes up on the window's monitor, centred there, also when the
+// window was moved to a monitor other than the one a box without an owner goes to. The screen
+// is split into two monitors side by side (RandR's monitors, as a desktop of two has them).
+TEST_F(QtDesktop, ABoxAfterAPressBelongsToTheWindowAndComesUpOnItsMonitor)
+{
+    TXvfb Wide({"-screen", "0", "2048x768x24"});
+    const std::string& Display = Wide.Display();
+    ASSERT_FALSE(Display.empty());
+    // Sizes in millimetres at 96 dpi; the first takes Xvfb's one output, "screen".
+    const TPlace Monitors[] = {{0, 0, 1024, 768}, {1024, 0, 1024, 768}};
+    RunOn(Display, "xrandr", {"--setmonitor", "left", "1024/271x768/203+0+0", "screen"});
+    RunOn(Display, "xrandr", {"--setmonitor", "right", "1024/271x768/203+1024+0", "none"});
+    ASSERT_NE(RunOn(Display, "xrandr", {"--listmonitors"}).find("Monitors: 2"), std::string::npos);
+    auto MonitorOf = [&](const TPlace& Place) {
+        long Middle = Place.X + Place.Width / 2;
+        return Middle >= Monitors[1].X ? 1 : 0;
+    };
+
+    TRunning Running(Program, Work.Path(), Home.Path(),
+                     {{"DISPLAY", QString::fromStdString(Display)}});
+    TWindow First = WaitForWindow(Display, Running.Pid(),
+                                  [](const TWindow& W) { return W.Title != MainTitle; });
+    ASSERT_FALSE(First.Id.empty()) << "no error box at the start";
+    const int Unowned = MonitorOf(PlaceOf(Display, First)); // where a box of no window goes
+    ::Press(Display, First, "Return");
+    TWindow Main = ::WaitForTitle(Display, Running.Pid(), MainTitle);
+    ASSERT_FALSE(Main.Id.empty()) << "no main window after the error box";
+    const TPlace& Other = Monitors[1 - Unowned];
+    Xdotool(Display, {"windowmove", QString::fromStdString(Main.Id), QString::number(Other.X + 100),
+                      QString::number(Other.Y + 100)});
+    for (int Wait = 0; Wait < 100 && MonitorOf(PlaceOf(Display, Main)) != 1 - Unowned; ++Wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(MonitorOf(PlaceOf(Display, Main)), 1 - Unowned) << "the window was not moved";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    ::Press(Display, Main, "Return"); // the folder is still missing: the error box again
+    TWindow Box = WaitForWindow(Display, Running.Pid(),
+                                [](const TWindow& W) { return W.Title != MainTitle; });
+    ASSERT_FALSE(Box.Id.empty()) << "no error box after the press";
+    EXPECT_EQ(TransientFor(Display, Box), Main.Id) << "the box does not say it is the window's";
+    TPlace Place = PlaceOf(Display, Box);
+    for (int Wait = 0; Wait < 40 && MonitorOf(Place) != 1 - Unowned; ++Wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Place = PlaceOf(Display, Box);
+    }
+    EXPECT_NEAR(2 * Place.X + Place.Width, 2 * Other.X + Other.Width, 2)
+        << "centred across the window's monitor: " << Place.X << "+" << Place.Width;
+    EXPECT_NEAR(2 * Place.Y + Place.Height, 2 * Other.Y + Other.Height, 2)
+        << "centred down the window's monitor: " << Place.Y << "+" << Place.Height;
+
+    ::Press(Display, Box, "Return");
+    ASSERT_FALSE(::WaitForTitle(Display, Running.Pid(), MainTitle).Id.empty());
+    fs::create_directory(Folder);
+    ::Press(Display, Main, "Return");
+    TWindow Completion = WaitForWindow(Display, Running.Pid(),
+                                       [](const TWindow& W) { return W.Title != MainTitle; });
+    ASSERT_FALSE(Completion.Id.empty()) << "no completion box";
+    EXPECT_EQ(TransientFor(Display, Completion), Main.Id);
+    ::Press(Display, Completion, "Return");
+    ASSERT_TRUE(Running.Finish());
+    EXPECT_EQ(Running.ExitCode(), 0);
 }
 
 // After a failed start, the focused Setup is pressed by Enter, the keypad's Enter and Space.

@@ -3,6 +3,7 @@
 // in this build tree; each must give the answer the state calls for and change nothing but the
 // marker itself.
 #include "Unit1.h"
+#include "marker_states.h"
 #include "posix/unprivileged.h"
 #include "robot_process.h"
 #include "tempdir.h"
@@ -57,23 +58,6 @@ std::ostream& operator<<(std::ostream& Out, const TAnswer& Answer)
     return Out << "\"" << Answer.Text << "\", exit " << Answer.ExitCode
                << (Answer.Crashed ? " (crashed)" : "") << "\n"
                << Answer.Output;
-}
-
-// The exit code the README gives for a run that ended on an answer once its window was closed:
-// 0 after the completion, else the failure's own code ("Invalid filename" 3, "File access
-// denied" 5, "I/O error N" N).
-int ExitCodeOf(const std::string& Answer)
-{
-    if (Answer == Completed)
-        return 0;
-    if (Answer == InvalidFileName)
-        return 3;
-    if (Answer == AccessDenied)
-        return 5;
-    const std::string Prefix = "I/O error ";
-    if (Answer.rfind(Prefix, 0) == 0)
-        return std::atoi(Answer.c_str() + Prefix.size());
-    return -1;
 }
 
 // A robot run, started; after an error box the robot closes the window.
@@ -212,20 +196,7 @@ private:
     bool FMounted = false;
 };
 
-enum class TChange { None, Created, Deleted };
-
-struct TState
-{
-    const char* Name;
-    void (*Prepare)(Hostile& Test);
-    std::string Answer;
-    TChange Change;
-};
-
-void PrintTo(const TState& State, std::ostream* Out)
-{
-    *Out << State.Name;
-}
+using TState = TMarkerState<Hostile, std::string>;
 
 class MarkerPath : public Hostile, public ::testing::WithParamInterface<TState>
 {
@@ -427,10 +398,7 @@ const TState States[] = {
      Completed, TChange::Deleted},
 };
 
-INSTANTIATE_TEST_SUITE_P(Hostile, MarkerPath, ::testing::ValuesIn(States),
-                         [](const ::testing::TestParamInfo<TState>& Info) {
-                             return std::string(Info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Hostile, MarkerPath, ::testing::ValuesIn(States), TStateName());
 
 std::string FolderState()
 {

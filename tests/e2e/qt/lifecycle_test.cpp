@@ -1,10 +1,11 @@
 // The program's life on a desktop from its start to its end, as the desktop around it makes it:
 // a session manager of the tests' own (libSM) that saves the session and tells the program to
 // die, presses that arrive after the step asked to end, the X server ended at random moments
-// during start-up, a display that accepts the connection and never answers, and displays that
-// refuse it for a reason of their own. The program is the unchanged Setup.cpp around a marker of
-// its own; what it did is read from outside: the X server's windows, the marker's folder as a
-// file watcher (inotify) saw it change, exit status, signals and core files.
+// during start-up, a display that accepts the connection and never answers, one that is slow to
+// answer, and displays that refuse it for a reason of their own. The program is the unchanged
+// Setup.cpp around a marker of its own; what it did is read from outside: the X server's
+// windows, the marker's folder as a file watcher (inotify) saw it change, exit status, signals
+// and core files.
 #include "marker_case.h"
 #include "private_display.h"
 #include "tempdir.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -202,14 +204,13 @@ TEST_F(QtLife, TheXServerEndingDuringStartUpEndsItWith1AndNoCrash)
     }
 }
 
-// A display number that no server and no socket uses.
-int FreeDisplayNumber()
+// The address of the local socket at Path (an X server's is /tmp/.X11-unix/X<number>).
+sockaddr_un LocalAddress(const fs::path& Path)
 {
-    int Free = 4711;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(Free)) ||
-           fs::exists("/tmp/.X" + std::to_string(Free) + "-lock"))
-        ++Free;
-    return Free;
+    sockaddr_un Address = {};
+    Address.sun_family = AF_UNIX;
+    Path.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
+    return Address;
 }
 
 // A display that takes the connection and never says a word: a socket of the test's own, which
@@ -234,9 +235,7 @@ public:
         } else {
             fs::create_directories("/tmp/.X11-unix");
             FPath = "/tmp/.X11-unix/X" + std::to_string(Number);
-            sockaddr_un Address = {};
-            Address.sun_family = AF_UNIX;
-            FPath.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
+            sockaddr_un Address = LocalAddress(FPath);
             Bound = bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
             FName = ":" + std::to_string(Number);
         }
@@ -300,6 +299,219 @@ TEST_F(QtLife, ADisplayThatNeverAnswersIsOneLineAfterAFewSeconds)
         auto Running = Start(Silent.Name());
         ExpectNoDisplay(*Running, {"\"" + Silent.Name() + "\" does not answer"}, "");
     }
+}
+
+// A display that is slow to say its first word and then answers: a proxy of the test's own in
+// front of a real X server, at a display number of its own, which passes everything on both
+// ways but holds back all the server says until Hold has passed since the first client
+// connected (a server busy for a while, a slow link).
+class TSlowDisplay
+{
+public:
+    TSlowDisplay(const std::string& Server, std::chrono::milliseconds Hold) : FHold(Hold)
+    {
+        FServer = "/tmp/.X11-unix/X" + Server.substr(Server.find(':') + 1);
+        for (int Number = FreeDisplayNumber(), Tries = 0; FName.empty() && Tries < 100;
+             ++Number, ++Tries) {
+            FListen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (FListen < 0)
+                return;
+            fs::path Path = "/tmp/.X11-unix/X" + std::to_string(Number);
+            sockaddr_un Address = LocalAddress(Path);
+            if (bind(FListen, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0 &&
+                listen(FListen, 16) == 0) {
+                FPath = Path;
+                FName = ":" + std::to_string(Number);
+            } else {
+                close(FListen);
+                FListen = -1;
+            }
+        }
+        if (FName.empty() || pipe2(FStop, O_CLOEXEC) != 0) {
+            FName.clear();
+            return;
+        }
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TSlowDisplay()
+    {
+        if (FThread.joinable()) {
+            (void)!write(FStop[1], "x", 1);
+            FThread.join();
+        }
+        for (int Fd : {FListen, FStop[0], FStop[1]})
+            if (Fd >= 0)
+                close(Fd);
+        if (!FPath.empty())
+            fs::remove(FPath);
+    }
+    TSlowDisplay(const TSlowDisplay&) = delete;
+    TSlowDisplay& operator=(const TSlowDisplay&) = delete;
+
+    const std::string& Name() const { return FName; } // empty when it could not be made
+
+    // How long the first client waited for the server's first word; zero while none came.
+    std::chrono::milliseconds FirstWait() const { return std::chrono::milliseconds(FFirstWait); }
+
+private:
+    std::chrono::milliseconds FHold;
+    std::string FServer, FName;
+    fs::path FPath;
+    int FListen = -1;
+    int FStop[2] = {-1, -1};
+    std::thread FThread;
+    std::atomic<long long> FFirstWait{0};
+
+    struct TPair
+    {
+        int Client, Server;
+    };
+
+    // Passes on what From says, with the files it sends along (X clients hand shared memory to
+    // the server that way).
+    static bool Pass(int From, int To)
+    {
+        char Buffer[65536];
+        alignas(cmsghdr) char Files[CMSG_SPACE(sizeof(int) * 16)];
+        iovec Data = {Buffer, sizeof Buffer};
+        msghdr Message = {};
+        Message.msg_iov = &Data;
+        Message.msg_iovlen = 1;
+        Message.msg_control = Files;
+        Message.msg_controllen = sizeof Files;
+        ssize_t Got = recvmsg(From, &Message, MSG_CMSG_CLOEXEC);
+        if (Got <= 0)
+            return false;
+        std::vector<int> Passed;
+        for (cmsghdr* Part = CMSG_FIRSTHDR(&Message); Part; Part = CMSG_NXTHDR(&Message, Part))
+            if (Part->cmsg_level == SOL_SOCKET && Part->cmsg_type == SCM_RIGHTS)
+                for (size_t i = 0; i < (Part->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i)
+                    Passed.push_back(reinterpret_cast<int*>(CMSG_DATA(Part))[i]);
+        bool Sent = true;
+        for (ssize_t Done = 0; Sent && Done < Got;) {
+            iovec Rest = {Buffer + Done, size_t(Got - Done)};
+            msghdr Out = {};
+            Out.msg_iov = &Rest;
+            Out.msg_iovlen = 1;
+            alignas(cmsghdr) char OutFiles[CMSG_SPACE(sizeof(int) * 16)];
+            if (Done == 0 && !Passed.empty()) {
+                Out.msg_control = OutFiles;
+                Out.msg_controllen = CMSG_SPACE(sizeof(int) * Passed.size());
+                cmsghdr* Part = CMSG_FIRSTHDR(&Out);
+                Part->cmsg_level = SOL_SOCKET;
+                Part->cmsg_type = SCM_RIGHTS;
+                Part->cmsg_len = CMSG_LEN(sizeof(int) * Passed.size());
+                std::memcpy(CMSG_DATA(Part), Passed.data(), sizeof(int) * Passed.size());
+            }
+            ssize_t Wrote = sendmsg(To, &Out, MSG_NOSIGNAL);
+            Sent = Wrote > 0;
+            Done += Sent ? Wrote : 0;
+        }
+        for (int Fd : Passed)
+            close(Fd);
+        return Sent;
+    }
+
+    void Serve()
+    {
+        std::vector<TPair> Pairs;
+        std::chrono::steady_clock::time_point Release{};
+        bool First = true;
+        for (;;) {
+            const auto Now = std::chrono::steady_clock::now();
+            const bool Holding = First || Now < Release;
+            std::vector<pollfd> Watched = {{FStop[0], POLLIN, 0}, {FListen, POLLIN, 0}};
+            for (const TPair& Pair : Pairs) {
+                Watched.push_back({Pair.Client, POLLIN, 0});
+                Watched.push_back({Pair.Server, short(Holding ? 0 : POLLIN), 0});
+            }
+            int Timeout = -1;
+            if (!First && Holding)
+                Timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(Release - Now)
+                                  .count()) +
+                          1;
+            if (poll(Watched.data(), Watched.size(), Timeout) < 0 && errno != EINTR)
+                break;
+            if (Watched[0].revents)
+                break;
+            std::vector<TPair> Left;
+            for (size_t i = 0; i < Pairs.size(); ++i) {
+                const pollfd& FromClient = Watched[2 + 2 * i];
+                const pollfd& FromServer = Watched[3 + 2 * i];
+                bool Open = true;
+                if (FromClient.revents)
+                    Open = Pass(Pairs[i].Client, Pairs[i].Server);
+                if (Open && FromServer.revents) {
+                    if (FFirstWait == 0)
+                        FFirstWait = std::max<long long>(
+                            1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - (Release - FHold))
+                                   .count());
+                    Open = Pass(Pairs[i].Server, Pairs[i].Client);
+                }
+                if (Open) {
+                    Left.push_back(Pairs[i]);
+                } else {
+                    close(Pairs[i].Client);
+                    close(Pairs[i].Server);
+                }
+            }
+            Pairs = Left;
+            if (Watched[1].revents) {
+                int Client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+                int Server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un Address = LocalAddress(FServer);
+                if (Client >= 0 && Server >= 0 &&
+                    connect(Server, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0) {
+                    Pairs.push_back({Client, Server});
+                    if (First) {
+                        First = false;
+                        Release = std::chrono::steady_clock::now() + FHold;
+                    }
+                } else {
+                    for (int Fd : {Client, Server})
+                        if (Fd >= 0)
+                            close(Fd);
+                }
+            }
+        }
+        for (const TPair& Pair : Pairs) {
+            close(Pair.Client);
+            close(Pair.Server);
+        }
+    }
+};
+
+// A display that takes three and a half seconds to say its first word: longer than the program
+// waits (three) before it looks whether the display answers at all, and well within what it
+// waits in all (five, README: "does not answer"). The program is left to it, and gets its error
+// box, its window and its completion box there.
+TEST_F(QtLife, ASlowDisplayThatDoesAnswerIsLeftAlone)
+{
+    TXvfb X;
+    ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start";
+    TSlowDisplay Slow(X.Display(), 3500ms);
+    ASSERT_FALSE(Slow.Name().empty()) << "no proxy: " << strerror(errno);
+    Clean();
+    auto Running = Start(Slow.Name());
+    TWindow Error = WaitForBox(X.Display(), *Running);
+    ASSERT_FALSE(Error.Id.empty()) << "no error box: " << Running->Errors();
+    EXPECT_EQ(Error.Title, "Setup");
+    EXPECT_GE(Slow.FirstWait(), 3500ms) << "the server's first word was not held back";
+    ::Press(X.Display(), Error, "Return");
+    TWindow Main = WaitForMain(X.Display(), *Running);
+    ASSERT_FALSE(Main.Id.empty()) << "no main window after the error box";
+    fs::create_directory(Folder);
+    ::Press(X.Display(), Main, "Return");
+    TWindow Completion = WaitForBox(X.Display(), *Running);
+    ASSERT_FALSE(Completion.Id.empty()) << "no completion box";
+    ::Press(X.Display(), Completion, "Return");
+    ASSERT_TRUE(Running->Finish()) << "the program stayed";
+    std::string Errors = Running->Errors();
+    EXPECT_FALSE(Running->Crashed()) << Errors;
+    EXPECT_EQ(Running->ExitCode(), 0) << Errors;
+    EXPECT_EQ(Errors.find("no display could be opened"), std::string::npos) << Errors;
+    EXPECT_TRUE(fs::is_regular_file(Marker) && fs::file_size(Marker) == 0);
 }
 
 // The platform plugins Qt has here, by the names they are asked for with: the files of its
@@ -435,18 +647,30 @@ private:
 };
 
 // A session manager's client: while the program is up (a box after the step, the error box, the
-// window left by a failure) the user logs out. The manager asks it to save its state: it says it
-// must never be started again (RestartStyleHint RestartNever, 3, in the session management
-// protocol), so that a desktop that restores sessions does not run the step at the next login;
-// it stays up until told. The manager then tells it to die: it ends there, with exit code 1,
-// and leaves the marker as the step left it.
+// window left by a failure) the manager asks it to save its state, in each of the ways the
+// session management protocol has: its own state (SmSaveLocal), the user's data (SmSaveGlobal)
+// or both, for a logout or as a checkpoint. Each time it says it must never be started again
+// (RestartStyleHint RestartNever, 3), so that a desktop that restores sessions does not run the
+// step at the next login; it stays up until told. The manager then tells it to die: it ends
+// there, with exit code 1, and leaves the marker as the step left it. One program a way: the
+// hint a client has set once stays set.
 TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
 {
     enum TWhile { CompletionBox, ErrorBox, MainWindow };
-    for (TWhile While : {CompletionBox, ErrorBox, MainWindow}) {
-        SCOPED_TRACE(While == CompletionBox ? "completion box"
-                     : While == ErrorBox    ? "error box"
-                                            : "main window after a failure");
+    const struct
+    {
+        const char* Save;
+        TWhile While;
+    } Table[] = {
+        {"save both shutdown", CompletionBox}, {"save local shutdown", ErrorBox},
+        {"save global shutdown", MainWindow},  {"save both checkpoint", ErrorBox},
+        {"save local checkpoint", MainWindow}, {"save global checkpoint", CompletionBox},
+    };
+    for (const auto& [Save, While] : Table) {
+        SCOPED_TRACE(std::string(Save) + ", " +
+                     (While == CompletionBox ? "completion box"
+                      : While == ErrorBox    ? "error box"
+                                             : "main window after a failure"));
         TSession Session;
         ASSERT_FALSE(Session.Where().empty()) << "the session manager did not start";
         TXvfb X;
@@ -465,10 +689,11 @@ TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
             ASSERT_FALSE(WaitForMain(X.Display(), *Running).Id.empty());
         }
 
-        Session.Order("save");
+        Session.Order(Save);
         ASSERT_FALSE(Session.Next("saved").empty()) << Session.Said();
         std::string Said = Session.Said();
         EXPECT_NE(Said.find("\nproperty RestartStyleHint 3\n"), std::string::npos) << Said;
+        EXPECT_EQ(Said.find("\nproperty RestartStyleHint 0\n"), std::string::npos) << Said;
         EXPECT_NE(Said.find("\nsaved 1\n"), std::string::npos) << Said;
         EXPECT_FALSE(Running->Finish(500)) << "a saved session is not yet its end";
 

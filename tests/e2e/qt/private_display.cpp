@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,15 +52,55 @@ void TXvfb::Stop(int Signal)
     FPid = -1;
 }
 
-std::string Xdotool(const std::string& Display, const QStringList& Arguments)
+int FreeDisplayNumber()
 {
-    QProcess Tool;
+    int Free = 4711;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(Free)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(Free) + "-lock"))
+        ++Free;
+    return Free;
+}
+
+std::string RunOn(const std::string& Display, const QString& Tool, const QStringList& Arguments)
+{
+    QProcess Process;
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.insert("DISPLAY", QString::fromStdString(Display));
-    Tool.setProcessEnvironment(Environment);
-    Tool.start("xdotool", Arguments);
-    Tool.waitForFinished(30000);
-    return Tool.readAllStandardOutput().toStdString();
+    Process.setProcessEnvironment(Environment);
+    Process.start(Tool, Arguments);
+    Process.waitForFinished(30000);
+    return Process.readAllStandardOutput().toStdString();
+}
+
+std::string Xdotool(const std::string& Display, const QStringList& Arguments)
+{
+    return RunOn(Display, "xdotool", Arguments);
+}
+
+TPlace PlaceOf(const std::string& Display, const TWindow& Window)
+{
+    std::string Info = RunOn(Display, "xwininfo", {"-id", QString::fromStdString(Window.Id)});
+    TPlace Place;
+    auto Value = [&](const std::string& Key, long& Into) {
+        size_t At = Info.find(Key);
+        if (At != std::string::npos)
+            Into = std::strtol(Info.c_str() + At + Key.size(), nullptr, 10);
+    };
+    Value("Absolute upper-left X:", Place.X);
+    Value("Absolute upper-left Y:", Place.Y);
+    Value("Width:", Place.Width);
+    Value("Height:", Place.Height);
+    return Place;
+}
+
+std::string TransientFor(const std::string& Display, const TWindow& Window)
+{
+    std::string Line =
+        RunOn(Display, "xprop", {"-id", QString::fromStdString(Window.Id), "WM_TRANSIENT_FOR"});
+    size_t Hash = Line.find("# ");
+    if (Line.rfind("WM_TRANSIENT_FOR(WINDOW)", 0) != 0 || Hash == std::string::npos)
+        return "";
+    return std::to_string(std::strtoul(Line.c_str() + Hash + 2, nullptr, 0));
 }
 
 std::vector<TWindow> WindowsOf(const std::string& Display, qint64 Pid)

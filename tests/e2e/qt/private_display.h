@@ -35,6 +35,9 @@ private:
     std::string FDisplay;
 };
 
+// A display number that no server and no socket uses (yet).
+int FreeDisplayNumber();
+
 // What xdotool writes, run against Display.
 std::string Xdotool(const std::string& Display, const QStringList& Arguments);
 
@@ -63,6 +66,20 @@ TWindow WaitForWindow(const std::string& Display, qint64 Pid, F&& Match,
 }
 
 TWindow WaitForTitle(const std::string& Display, qint64 Pid, const std::string& Title);
+
+// A window's place and size on the screen, as the X server holds them (xwininfo).
+struct TPlace
+{
+    long X = 0, Y = 0, Width = 0, Height = 0;
+};
+TPlace PlaceOf(const std::string& Display, const TWindow& Window);
+
+// The window that Window says it belongs to (ICCCM's WM_TRANSIENT_FOR), as an id like
+// TWindow's; empty when it says none.
+std::string TransientFor(const std::string& Display, const TWindow& Window);
+
+// What a tool writes, run against Display.
+std::string RunOn(const std::string& Display, const QString& Tool, const QStringList& Arguments);
 
 // A key pressed and released on the keyboard, with the input focus on Window.
 void Press(const std::string& Display, const TWindow& Window, const std::string& Key);

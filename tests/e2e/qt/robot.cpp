@@ -6,6 +6,9 @@
 //   mkdir=PATH     makes the folder PATH
 //   click          clicks the button "Setup" with the mouse
 //   close          closes the main window
+//   queue=KIND:N   right after the next OK it presses, puts N presses of Setup into Qt's queue
+//                  of posted events: KIND keys (Enter to the main window, which hands them to
+//                  its focus, Setup, as it does the window system's) or clicks (on Setup)
 // What the robot sees goes to standard output, one JSON object a line; the last, "returned", is
 // written once the program's main has returned.
 #include "Unit1.h"
@@ -14,14 +17,18 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <csignal>
@@ -128,6 +135,8 @@ private:
     QTimer* FTimer = nullptr;
     bool FBusy = false; // a step is under way; boxes it brings up are still answered
     QList<QPointer<QWidget>> FAnswered;
+    std::string FQueueKind; // presses to queue after the next OK, and how many
+    int FQueueCount = 0;
 
     void Tick()
     {
@@ -181,6 +190,39 @@ private:
             QTest::mouseClick(Ok, Qt::LeftButton);
         else
             Box->reject();
+        if (FQueueCount > 0)
+            QueuePresses();
+    }
+
+    // The presses go in behind everything already queued: the box's own loop has been told to
+    // end, and the step that showed it has yet to go on.
+    void QueuePresses()
+    {
+        QWidget* Window = MainWindow();
+        QPushButton* Button = Window ? SetupButton(Window) : nullptr;
+        QJsonObject Event{{"event", "queued"},
+                          {"kind", QString::fromStdString(FQueueKind)},
+                          {"count", FQueueCount}};
+        Event["ok"] = Button && Window->windowHandle();
+        Emit(Event);
+        for (; Button && FQueueCount > 0; --FQueueCount) {
+            if (FQueueKind == "keys") {
+                for (QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(
+                        Window->windowHandle(),
+                        new QKeyEvent(Type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+            } else {
+                QPointF Middle = QRectF(Button->rect()).center();
+                QPointF OnScreen = Button->mapToGlobal(Middle);
+                for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(
+                        Button, new QMouseEvent(Type, Middle, OnScreen, Qt::LeftButton,
+                                                Type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                 : Qt::NoButton,
+                                                Qt::NoModifier));
+            }
+        }
+        FQueueCount = 0;
     }
 
     void Take(const std::string& Step)
@@ -200,6 +242,12 @@ private:
             Emit(Event); // before what the click brings up
             if (Button)
                 QTest::mouseClick(Button, Qt::LeftButton);
+        } else if (Step.rfind("queue=", 0) == 0) {
+            size_t Colon = Step.find(':');
+            FQueueKind = Step.substr(6, Colon == std::string::npos ? 0 : Colon - 6);
+            FQueueCount = Colon == std::string::npos ? 0 : std::atoi(Step.c_str() + Colon + 1);
+            Event["ok"] = (FQueueKind == "keys" || FQueueKind == "clicks") && FQueueCount > 0;
+            Emit(Event);
         } else if (Step == "close") {
             Event["ok"] = Window != nullptr;
             Emit(Event);
@@ -237,8 +285,53 @@ private:
             }
             Event["buttons"] = Buttons;
             Event["children"] = int(Window->findChildren<QWidget*>().size());
+            Event["design"] = DesignOf(*Window);
         }
         Emit(Event);
+    }
+
+    // What the window is made as, read from its widgets as Qt holds them.
+    static QJsonObject DesignOf(QWidget& Window)
+    {
+        QJsonObject Design;
+        const Qt::WindowFlags Flags = Window.windowFlags();
+        QJsonArray Hints;
+        const std::pair<Qt::WindowType, const char*> Known[] = {
+            {Qt::WindowTitleHint, "title"},
+            {Qt::WindowSystemMenuHint, "system menu"},
+            {Qt::WindowMinimizeButtonHint, "minimise"},
+            {Qt::WindowMaximizeButtonHint, "maximise"},
+            {Qt::WindowCloseButtonHint, "close"},
+            {Qt::FramelessWindowHint, "frameless"},
+            {Qt::MSWindowsFixedSizeDialogHint, "fixed size"},
+            {Qt::WindowStaysOnTopHint, "on top"},
+        };
+        for (const auto& [Hint, Name] : Known)
+            if (Flags.testFlag(Hint))
+                Hints.append(Name);
+        Design["hints"] = Hints;
+        Design["type"] = int(Flags & Qt::WindowType_Mask);
+        Design["sizeable"] = Window.minimumSize() != Window.maximumSize();
+        Design["background"] = Window.palette().color(Window.backgroundRole()).name();
+        Design["fillsBackground"] = Window.autoFillBackground();
+        QPushButton* Button = SetupButton(&Window);
+        const QFont Face = Button ? Button->font() : Window.font();
+        const QFontInfo Used(Face);
+        Design["faceAsked"] = Face.family();
+        Design["faceUsed"] = Used.family();
+        Design["pixelSize"] = Used.pixelSize();
+        Design["bold"] = Used.bold();
+        Design["italic"] = Used.italic();
+        Design["underline"] = Used.underline();
+        Design["strikeOut"] = Used.strikeOut();
+        // The widgets the Tab key goes to, in order, from the window on.
+        QJsonArray Tabs;
+        for (QWidget* Next = Window.nextInFocusChain(); Next && Next != &Window;
+             Next = Next->nextInFocusChain())
+            if ((Next->focusPolicy() & Qt::TabFocus) && Next->isVisible() && Next->isEnabled())
+                Tabs.append(Next->objectName());
+        Design["tabOrder"] = Tabs;
+        return Design;
     }
 };
 
@@ -264,6 +357,12 @@ void Returned()
 // Made with the application object, before the program creates its form.
 void StartTheRobot()
 {
+    // The desktop's colours, as a theme of the robot's own gives them: a button face unlike the
+    // colour of windows, so that a window in either is told apart.
+    QPalette Desktop = QApplication::palette();
+    Desktop.setColor(QPalette::Button, QColor(0xd4, 0xd0, 0xc8));
+    Desktop.setColor(QPalette::Window, QColor(0xf8, 0xf8, 0xf8));
+    QApplication::setPalette(Desktop);
     std::signal(SIGALRM, OnWatchdog);
     alarm(WatchdogSeconds);
     Emit({{"event", "start"},

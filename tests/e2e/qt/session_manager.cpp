@@ -1,7 +1,10 @@
 // A session manager for the tests (the X session management protocol, through libSM and libICE),
 // as a desktop's runs it: it listens where SESSION_MANAGER tells its clients to connect, and
 // takes orders on standard input, one a line:
-//   save   asks every client to save its state for a logout (shutdown, any interaction);
+//   save [local|global|both] [shutdown|checkpoint]
+//          asks every client to save its state (SaveYourself, any interaction): its own state
+//          (local), the data it holds for the user (global) or both, for a logout (shutdown)
+//          or a checkpoint that the session goes on after; "save" alone: both, for a logout;
 //   die    tells every client to end, as the session ends.
 // On standard output, one line each: first "SESSION_MANAGER=<where>"; then "registered",
 // "property <name> <value>..." for each property a client sets (a CARD8 as its number, the
@@ -183,10 +186,15 @@ int main()
                 std::string Order = Input.substr(0, End);
                 Input.erase(0, End + 1);
                 for (SmsConn Client : std::vector<SmsConn>(Clients)) {
-                    if (Order == "save")
-                        SmsSaveYourself(Client, SmSaveBoth, True, SmInteractStyleAny, False);
-                    else if (Order == "die")
+                    if (Order.rfind("save", 0) == 0) {
+                        int Kind = Order.find("local") != std::string::npos    ? SmSaveLocal
+                                   : Order.find("global") != std::string::npos ? SmSaveGlobal
+                                                                               : SmSaveBoth;
+                        Bool Shutdown = Order.find("checkpoint") == std::string::npos;
+                        SmsSaveYourself(Client, Kind, Shutdown, SmInteractStyleAny, False);
+                    } else if (Order == "die") {
                         SmsDie(Client);
+                    }
                 }
             }
         }

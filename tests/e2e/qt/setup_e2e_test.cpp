@@ -5,6 +5,7 @@
 #include "posix/unprivileged.h"
 #include "robot_process.h"
 #include "tempdir.h"
+#include "titles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -142,6 +144,99 @@ std::ostream& operator<<(std::ostream& Out, const TRun& Run)
                << Run.Errors;
 }
 
+std::string Joined(const QJsonArray& Items)
+{
+    std::string Text;
+    for (const auto& Item : Items)
+        Text += (Text.empty() ? "" : ", ") +
+                (Item.isString() ? Utf8(Item) : std::to_string(Item.toInt()));
+    return Text;
+}
+
+// The face that stands in for a family this machine may not have: fontconfig's best match for
+// it, as its own tool says.
+std::string FaceFor(const std::string& Family)
+{
+    QProcess Match;
+    Match.start("fc-match", {"-f", "%{family[0]}", QString::fromStdString(Family)});
+    Match.waitForFinished(10000);
+    return Match.readAllStandardOutput().toStdString();
+}
+
+// A setting of the main window, as the design gives it, and how it is read from the robot's
+// description of the window.
+struct TSetting
+{
+    const char* Name;
+    std::string Expected;
+    std::function<std::string(const QJsonObject& Window)> Read;
+};
+
+// The main window's design, measures in pixels at 96 dpi (the offscreen platform's). The colour
+// is the desktop's button face, which the robot's desktop makes unlike its windows' colour.
+const std::vector<TSetting>& WindowSettings()
+{
+    static const std::vector<TSetting> Settings = {
+        {"caption", "Quarbo TEST", [](const QJsonObject& W) { return Utf8(W["title"]); }},
+        {"visible", "yes",
+         [](const QJsonObject& W) { return W["visible"].toBool() ? "yes" : "no"; }},
+        {"client area", "248 x 99",
+         [](const QJsonObject& W) {
+             return std::to_string(W["clientWidth"].toInt()) + " x " +
+                    std::to_string(W["clientHeight"].toInt());
+         }},
+        {"frame", "sizeable window: title, system menu, minimise, maximise, close",
+         [](const QJsonObject& W) {
+             QJsonObject D = W["design"].toObject();
+             return std::string(D["sizeable"].toBool() ? "sizeable" : "fixed") +
+                    (D["type"].toInt() == Qt::Window ? " window: " : " other: ") +
+                    Joined(D["hints"].toArray());
+         }},
+        {"colour", "#d4d0c8, filled",
+         [](const QJsonObject& W) {
+             QJsonObject D = W["design"].toObject();
+             return Utf8(D["background"]) + (D["fillsBackground"].toBool() ? ", filled" : "");
+         }},
+        {"font", "Tahoma, as " + FaceFor("Tahoma") + ", 11 pixels, regular",
+         [](const QJsonObject& W) {
+             QJsonObject D = W["design"].toObject();
+             std::string Style;
+             for (const char* Key : {"bold", "italic", "underline", "strikeOut"})
+                 if (D[Key].toBool())
+                     Style += std::string(Style.empty() ? "" : " ") + Key;
+             return Utf8(D["faceAsked"]) + ", as " + Utf8(D["faceUsed"]) + ", " +
+                    std::to_string(D["pixelSize"].toInt()) + " pixels, " +
+                    (Style.empty() ? "regular" : Style);
+         }},
+        {"controls", "1",
+         [](const QJsonObject& W) { return std::to_string(W["children"].toInt()); }},
+        {"button", "Setup: 18, 24, 75 x 25, visible, enabled",
+         [](const QJsonObject& W) {
+             QJsonArray Buttons = W["buttons"].toArray();
+             if (Buttons.size() != 1)
+                 return std::to_string(Buttons.size()) + " buttons";
+             QJsonObject B = Buttons[0].toObject();
+             return Utf8(B["text"]) + ": " + std::to_string(B["left"].toInt()) + ", " +
+                    std::to_string(B["top"].toInt()) + ", " + std::to_string(B["width"].toInt()) +
+                    " x " + std::to_string(B["height"].toInt()) +
+                    (B["visible"].toBool() ? ", visible" : ", hidden") +
+                    (B["enabled"].toBool() ? ", enabled" : ", disabled");
+         }},
+        {"tab order", "Setup",
+         [](const QJsonObject& W) { return Joined(W["design"].toObject()["tabOrder"].toArray()); }},
+        // The window's icon and, for the boxes, the application's: the sizes a window manager
+        // draws; larger pictures come from the icon theme through the desktop entry.
+        {"icon", "16, 32, 48",
+         [](const QJsonObject& W) { return Joined(W["iconSizes"].toArray()); }},
+        {"application icon", "16, 24, 32, 48",
+         [](const QJsonObject& W) { return Joined(W["applicationIconSizes"].toArray()); }},
+        // The name of the desktop entry that the .deb installs.
+        {"desktop entry", "quarbo-upgrade-marker",
+         [](const QJsonObject& W) { return Utf8(W["desktopEntry"]); }},
+    };
+    return Settings;
+}
+
 struct TRunOptions
 {
     fs::path Program = Robot;
@@ -181,31 +276,13 @@ protected:
         return Run;
     }
 
-    // What the program's window looked like at the robot's "describe".
+    // What the program's window looked like at the robot's "describe": each setting of its
+    // design as the window's widgets hold it.
     static void ExpectTheWindow(const QJsonObject& Window)
     {
-        EXPECT_EQ(Window["windows"].toInt(), 1);
-        EXPECT_TRUE(Window["visible"].toBool());
-        EXPECT_EQ(Utf8(Window["title"]), "Quarbo TEST");
-        // The window's icon and, for the boxes, the application's: the sizes a window manager
-        // draws; larger pictures come from the icon theme through the desktop entry.
-        EXPECT_EQ(Window["iconSizes"].toArray(), (QJsonArray{16, 32, 48}));
-        EXPECT_EQ(Window["applicationIconSizes"].toArray(), (QJsonArray{16, 24, 32, 48}));
-        // The name of the desktop entry that the .deb installs.
-        EXPECT_EQ(Utf8(Window["desktopEntry"]), "quarbo-upgrade-marker");
-        EXPECT_EQ(Window["clientWidth"].toInt(), 248);
-        EXPECT_EQ(Window["clientHeight"].toInt(), 99);
-        QJsonArray Buttons = Window["buttons"].toArray();
-        ASSERT_EQ(Buttons.size(), 1);
-        QJsonObject Button = Buttons[0].toObject();
-        EXPECT_EQ(Utf8(Button["text"]), "Setup");
-        EXPECT_EQ(Button["left"].toInt(), 18);
-        EXPECT_EQ(Button["top"].toInt(), 24);
-        EXPECT_EQ(Button["width"].toInt(), 75);
-        EXPECT_EQ(Button["height"].toInt(), 25);
-        EXPECT_TRUE(Button["visible"].toBool());
-        EXPECT_TRUE(Button["enabled"].toBool());
-        EXPECT_EQ(Window["children"].toInt(), 1) << "the button is the window's only control";
+        ASSERT_EQ(Window["windows"].toInt(), 1);
+        for (const TSetting& Setting : WindowSettings())
+            EXPECT_EQ(Setting.Read(Window), Setting.Expected) << Setting.Name;
     }
 
     // A run whose start failed with Error and whose window was then closed: it ends with the
@@ -262,25 +339,17 @@ TEST_F(QtE2E, AMarkerWithContentIsDeletedToo)
     EXPECT_TRUE(fs::is_directory(Folder));
 }
 
-struct TTitleCase
-{
-    const char* FileName;
-    const char* Title;
-};
-
 // The boxes carry the executable's own name as their title, whatever it is renamed to.
 TEST_F(QtE2E, TheTitleFollowsTheExecutablesName)
 {
-    const TTitleCase Cases[] = {
-        {"SETUP", "Setup"},       {"tool.new", "tool"}, {"Setup.exe", "Setup"},
-        {"ŘÍZENÍ.Bin", "Řízení"}, {"x", "x"},
-    };
     TTempDir Copies;
     fs::create_directory(Folder);
     bool Present = false;
-    for (const TTitleCase& Case : Cases) {
+    for (const TTitleCase& Case : TitleCases) {
+        if (!StartedHere(Case))
+            continue;
         SCOPED_TRACE(Case.FileName);
-        fs::path Copy = Copies.Path() / Case.FileName;
+        fs::path Copy = Copies.Path() / fs::u8path(Case.FileName);
         fs::copy_file(Robot, Copy);
         TRun Run = RunRobot({}, {Copy});
         EXPECT_EQ(Utf8(Run.Of("start").at(0)["program"]), Copy.string()) << Run;
@@ -308,6 +377,31 @@ TEST_F(QtE2E, AMissingFolderIsReportedAndSetupTriesAgainOnceItIsThere)
     EXPECT_TRUE(IsEmptyFile(Marker));
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1)
         << "nothing but the marker";
+}
+
+// Presses of Setup that are already in the program's queue when the step asks the program to
+// end (here: put there right after the completion box's OK, before the step goes on to end the
+// program) run nothing: one step, one completion box, the marker created once.
+TEST_F(QtE2E, PressesQueuedBehindTheEndRunNothing)
+{
+    for (const char* Kind : {"keys", "clicks"}) {
+        SCOPED_TRACE(Kind);
+        Clean();
+        std::string FolderStep = "mkdir=" + Folder.string();
+        TRun Run = RunRobot({FolderStep, std::string("queue=") + Kind + ":5", "click"});
+        EXPECT_TRUE(Run.EndedCleanly()) << Run;
+        EXPECT_TRUE(Run.StepsDone()) << Run;
+        EXPECT_EQ(Run.Sequence(),
+                  (std::vector<std::string>{"box", "step:mkdir", "step:queue", "step:click", "box",
+                                            "queued", "returned"}))
+            << Run;
+        ASSERT_EQ(Run.Of("queued").size(), 1u) << Run;
+        EXPECT_TRUE(Run.Of("queued").front()["ok"].toBool()) << Run;
+        EXPECT_EQ(Run.Boxes(), (std::vector<TBox>{ErrorBox(InvalidFileName, false),
+                                                  CompletionBox(RobotTitle, true)}))
+            << Run;
+        EXPECT_TRUE(IsEmptyFile(Marker)) << "the marker created once and left";
+    }
 }
 
 TEST_F(QtE2E, SetupWhileTheFolderIsStillMissingFailsAgainAndTheWindowStays)

@@ -7,12 +7,15 @@
 #include "older.h"
 #include "prefix.h"
 #include "real_folders.h"
+#include "titles.h"
 #include "win32/boxreader.h"
+#include "win32/utf8.h"
 #include "window_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -187,23 +190,20 @@ protected:
 
 } // namespace
 
-// A run creates an absent marker empty, and deletes a present one and keeps its folder; a second
-// run leaves the marker as it was before the first.
+// From either state a run flips the marker (creates it empty, or deletes it and keeps the
+// folder); a second run puts it back as it was.
 TEST_F(SetupE2e, TwoRunsLeaveMarkerAsBefore)
 {
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         ASSERT_TRUE(MakeMarkerFolder(Present));
-        ExpectCompletion(Start(), L"Setup");
-        if (Present) {
-            EXPECT_FALSE(Exists(Marker));
+        for (int Run = 1; Run <= 2; ++Run) {
+            SCOPED_TRACE("run " + std::to_string(Run));
+            ExpectCompletion(Start(), L"Setup");
+            const bool There = Present == (Run == 2);
+            EXPECT_EQ(SizeOf(Marker), There ? 0 : -1) << "an empty marker, or none";
             EXPECT_TRUE(IsFolder(Folder));
-        } else {
-            EXPECT_EQ(SizeOf(Marker), 0);
         }
-        ExpectCompletion(Start(), L"Setup");
-        EXPECT_EQ(Exists(Marker), Present);
-        EXPECT_TRUE(IsFolder(Folder));
     }
 }
 
@@ -402,11 +402,23 @@ TEST_P(RenamedSetup, TitlesTheBoxAfterItsName)
     EXPECT_EQ(SizeOf(Marker), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SetupE2e, RenamedSetup,
-                         ::testing::Values(TRenamed{"UpperCase", L"SETUP.EXE", L"Setup"},
-                                           TRenamed{"TwoStops", L"tool.new.exe", L"tool"}),
+// The names of the titles' table that this build starts a copy under.
+std::vector<TRenamed> RenamedCopies()
+{
+    std::vector<TRenamed> Copies;
+    for (const TTitleCase& Case : TitleCases)
+        if (StartedHere(Case))
+            Copies.push_back({Case.FileName, Widen(Case.FileName), Widen(Case.Title)});
+    return Copies;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupE2e, RenamedSetup, ::testing::ValuesIn(RenamedCopies()),
                          [](const ::testing::TestParamInfo<TRenamed>& Info) {
-                             return std::string(Info.param.Case);
+                             std::string Name = Info.param.Case;
+                             for (char& C : Name)
+                                 if (!std::isalnum(static_cast<unsigned char>(C)))
+                                     C = '_';
+                             return Name;
                          });
 
 // The extent of Text in the font the system draws captions in.

@@ -3,6 +3,7 @@
 // state calls for and change nothing but the marker itself.
 #include "Unit1.h"
 #include "driver.h"
+#include "marker_states.h"
 #include "older.h"
 #include "prefix.h"
 #include "real_folders.h"
@@ -70,23 +71,6 @@ TAnswer Respond(TProgram& Program)
     }
     Result.ExitCode = Program.WaitForExit();
     return Result;
-}
-
-// The exit code the README gives for a run that ended on an answer once its window was closed:
-// 0 after the completion, else the failure's own code ("Invalid filename" 3, "File access
-// denied" 5, "I/O error N" N).
-long ExitCodeOf(const std::wstring& Answer)
-{
-    if (Answer == Completed)
-        return 0;
-    if (Answer == InvalidFileName)
-        return 3;
-    if (Answer == AccessDenied)
-        return 5;
-    const std::wstring Prefix = L"I/O error ";
-    if (Answer.rfind(Prefix, 0) == 0)
-        return std::wcstol(Answer.c_str() + Prefix.size(), nullptr, 10);
-    return -1;
 }
 
 // Runs the program once and answers it.
@@ -214,21 +198,7 @@ protected:
     std::unique_ptr<TTinyFs> Disk;
 };
 
-// What a state does to the marker when the step succeeds.
-enum class TChange { None, Created, Deleted };
-
-struct TState
-{
-    const char* Name;
-    void (*Prepare)(Hostile& Test);
-    std::wstring Answer;
-    TChange Change;
-};
-
-void PrintTo(const TState& State, std::ostream* Out)
-{
-    *Out << State.Name;
-}
+using TState = TMarkerState<Hostile, std::wstring>;
 
 class MarkerPath : public Hostile, public ::testing::WithParamInterface<TState>
 {
@@ -268,7 +238,7 @@ TEST_P(MarkerPath, AnswersAndChangesNothingButTheMarker)
     const TExpectedBox Box = ExpectedBox(SetupExe());
     EXPECT_EQ(Answer.Class, State.Answer == Completed ? ClassOfBox(Box) : L"#32770")
         << (State.Answer == Completed ? Box.Why : "");
-    EXPECT_EQ(Answer.ExitCode, ExitCodeOf(State.Answer));
+    EXPECT_EQ(Answer.ExitCode, ExitCodeOf(Narrow(State.Answer)));
 
     EXPECT_EQ(Listing(Drive), DriveBefore);
     // Snapshot's lines are sorted; the marker's name sorts before every other name used here.
@@ -357,10 +327,7 @@ const TState States[] = {
      Completed, TChange::Deleted},
 };
 
-INSTANTIATE_TEST_SUITE_P(Hostile, MarkerPath, ::testing::ValuesIn(States),
-                         [](const ::testing::TestParamInfo<TState>& Info) {
-                             return std::string(Info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Hostile, MarkerPath, ::testing::ValuesIn(States), TStateName());
 
 // Program runs in a row, each answered: each flips the marker.
 TEST_F(Hostile, TwentyRunsInARowEndAsTheirParitySays)
@@ -416,7 +383,7 @@ TEST_F(Hostile, EightAtOnce)
         for (auto& Program : Programs) {
             TAnswer Answer = Respond(*Program);
             EXPECT_TRUE(Known.count(Answer.Text)) << "answered \"" << Narrow(Answer.Text) << "\"";
-            EXPECT_EQ(Answer.ExitCode, ExitCodeOf(Answer.Text));
+            EXPECT_EQ(Answer.ExitCode, ExitCodeOf(Narrow(Answer.Text)));
             ++Seen[Answer.Text];
         }
         std::string Tally;
