@@ -4,6 +4,7 @@
 #include "older.h"
 #include "prefix.h"
 #include "win32/boxreader.h"
+#include "win32/helper_program.h"
 
 #include <gtest/gtest.h>
 
@@ -578,7 +579,9 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
 INSTANTIATE_TEST_SUITE_P(
     SetupE2e, SetupAfterFailure,
     ::testing::Values(TSystem{"AsInstalled", L"Setup.exe", L"Setup", L"", L"", L""},
-                      TSystem{"WindowsXp", L"XpSetup.exe", L"Xpsetup",
+                      // A newer Windows that reports 5.1 to this program: the "Windows XP
+                      // SP3" compatibility mode (a real XP does not load Setup.exe at all).
+                      TSystem{"XpCompatibilityMode", L"XpSetup.exe", L"Xpsetup",
                               L"Software\\Wine\\AppDefaults\\XpSetup.exe", L"Version", L"winxp"},
                       TSystem{"NoVisualStyle", L"Setup.exe", L"Setup",
                               L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
@@ -697,6 +700,7 @@ INSTANTIATE_TEST_SUITE_P(SetupE2e, Design,
 // Each program ends with 0 only when OK was what closed it.
 TEST(BoxReader, ReadsAndAnswersABoxBuiltAsWindowsBuildsItsTaskDialog)
 {
+    LetHelpersRun();
     TProgram Program(TestFile(WINDOWS_DIALOG, L"tests\\windows_dialog.exe"));
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));
@@ -719,6 +723,7 @@ TEST(BoxReader, ReadsAndAnswersABoxBuiltAsWindowsBuildsItsTaskDialog)
 
 TEST(BoxReader, ReadsAndAnswersTheSystemsTaskDialog)
 {
+    LetHelpersRun();
     TProgram Program(TestFile(TASK_DIALOG, L"tests\\taskdialog.exe"));
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));

@@ -7,6 +7,7 @@
 #include "prefix.h"
 #include "tempdir.h"
 #include "win32/boxreader.h"
+#include "win32/helper_program.h"
 
 #include <gtest/gtest.h>
 
@@ -581,6 +582,7 @@ TEST_F(Planted, ControlProgramLoadsThePlantedLibrary)
         ASSERT_TRUE(Overrides.NativeFirst(Name));
     for (const wchar_t* Load : {L"", L"version.dll"}) {
         // The control takes the library's name from its environment, which it inherits.
+        LetHelpersRun();
         SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", *Load ? Load : nullptr);
         TProgram Control(AppFolder + L"\\PlantControl.exe", -1, StartFolder);
         SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", nullptr);
