@@ -138,6 +138,7 @@ protected:
         std::vector<HWND> Windows = Program.Windows();
         ASSERT_EQ(Windows.size(), 1u) << Describe(Windows);
         ExpectCompletionBox(Box, Title, ExpectedBox(Started));
+        EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the box";
         // Shown at start-up, before the window: it belongs to the application's hidden window.
         HWND Owner = GetWindow(Box, GW_OWNER);
         EXPECT_EQ(ClassOf(Owner), L"TApplication");
@@ -161,6 +162,7 @@ protected:
             return nullptr;
         EXPECT_EQ(ClassOf(Box), L"#32770");
         EXPECT_EQ(TitleOf(Box), Title);
+        EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the box";
         EXPECT_EQ(ClassOf(GetWindow(Box, GW_OWNER)), L"TApplication");
         EXPECT_TRUE(GetWindowLongW(Box, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "no taskbar button";
         EXPECT_TRUE(ShowsText(Box, Text)) << Describe(Box);
@@ -569,6 +571,7 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
     HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
     ExpectCompletionBox(Box, System.Title, ExpectedBox(System.FileName));
+    EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the box";
     EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
     EXPECT_FALSE(IsWindowEnabled(Window));
     ASSERT_TRUE(PressOk(Box));

@@ -491,9 +491,9 @@ TEST_F(Hostile, EightAtOnce)
 // known DLLs. So Wine keeps its own for those three in the run of Setup.exe, and the control
 // shows with version.dll what a planted library does to a program that loads it by name.
 const wchar_t* const Imports[] = {L"kernel32", L"user32", L"gdi32", L"msvcrt"};
-const wchar_t* const LoadedLater[] = {L"comctl32", L"uxtheme",       L"version", L"dwmapi",
-                                      L"winmm",    L"cryptbase",     L"imm32",   L"shcore",
-                                      L"advapi32", L"libgcc_s_dw2-1"};
+const wchar_t* const LoadedLater[] = {L"comctl32", L"uxtheme",  L"msimg32",       L"version",
+                                      L"dwmapi",   L"winmm",    L"cryptbase",     L"imm32",
+                                      L"shcore",   L"advapi32", L"libgcc_s_dw2-1"};
 const wchar_t* const LoadedByWineItself[] = {L"version", L"imm32", L"advapi32"};
 
 const std::wstring PlantRoot = L"C:\\hostile-plant";
@@ -615,6 +615,7 @@ void ExpectNoPlantedLibraryRuns(TProgram& Program)
     HWND Box = Program.WaitForWindow(AnyWindow);
     ASSERT_NE(Box, nullptr);
     EXPECT_TRUE(ShowsText(Box, InvalidFileName)) << Narrow(TextsOf(Box));
+    EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the error box";
     ASSERT_TRUE(PressOk(Box));
     HWND Window = Program.WaitForWindow(MainWindow);
     ASSERT_NE(Window, nullptr);
@@ -624,6 +625,7 @@ void ExpectNoPlantedLibraryRuns(TProgram& Program)
     ASSERT_NE(Done, nullptr);
     const TExpectedBox Expected = ExpectedBox(L"PlantedSetup.exe");
     EXPECT_EQ(ClassOf(Done), ClassOfBox(Expected)) << Expected.Why;
+    EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the box";
     ASSERT_TRUE(PressOk(Done));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));
