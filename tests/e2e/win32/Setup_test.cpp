@@ -3,10 +3,13 @@
 #include "driver.h"
 #include "older.h"
 #include "prefix.h"
+#include "win32/accessible.h"
 #include "win32/boxreader.h"
 #include "win32/helper_program.h"
 
 #include <gtest/gtest.h>
+
+#include <oleacc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -78,6 +81,14 @@ void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TExpectedBox
     EXPECT_TRUE(ShowsText(Box, Completed)) << Describe(Box);
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
     EXPECT_FALSE(ShowsIcon(Box)) << Describe(Box);
+    if (!Expected.TaskDialog) {
+        // As a screen reader meets it: a dialog, announced with its text, as the system's boxes.
+        const TAccessibleClient Client = AccessibleClientOf(Box);
+        EXPECT_TRUE(Client.Read) << "no accessible object for the box";
+        EXPECT_EQ(Client.Role, ROLE_SYSTEM_DIALOG);
+        EXPECT_EQ(Narrow(Client.Description), Narrow(Completed));
+        EXPECT_EQ(Narrow(Client.Name), Narrow(Title));
+    }
     RECT Work, Bounds;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
     GetWindowRect(Box, &Bounds);

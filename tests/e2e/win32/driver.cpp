@@ -270,6 +270,8 @@ std::string TProgram::ModulesFromElsewhere() const
     if (!FInfo.hProcess)
         return "(no process)";
     const std::wstring System = FolderOf(GetSystemDirectoryW);
+    // On a 64-bit Windows a 32-bit process's system libraries are listed from SysWOW64.
+    const std::wstring System32On64 = FolderOf(GetSystemWow64DirectoryW);
     const std::wstring SideBySide = FolderOf(GetWindowsDirectoryW, L"winsxs\\");
     wchar_t Own[MAX_PATH] = L"";
     DWORD OwnLength = MAX_PATH;
@@ -291,8 +293,9 @@ std::string TProgram::ModulesFromElsewhere() const
          More = Module32NextW(Snapshot, &Entry)) {
         ++Count;
         const std::wstring Path = Lower(Entry.szExePath);
-        if (Path == Program || InFolder(Path, System, 0) || InFolder(Path, SideBySide, 1) ||
-            WinesOwn(FInfo.hProcess, Entry.modBaseAddr))
+        if (Path == Program || InFolder(Path, System, 0) ||
+            (System32On64 != L"\\" && InFolder(Path, System32On64, 0)) ||
+            InFolder(Path, SideBySide, 1) || WinesOwn(FInfo.hProcess, Entry.modBaseAddr))
             continue;
         Elsewhere += Narrow(Entry.szExePath) + "\n";
     }

@@ -55,11 +55,29 @@ int Major(const std::string& Version)
 TExpectedBox ExpectedBox(const std::wstring& Executable)
 {
     const std::wstring Name = fs::path(Executable).filename().wstring();
-    // The probe under the program's file name, in a folder of its own.
-    TTempDir Dir;
-    const fs::path Probe = Dir.Path() / Name;
+    // The probe under the program's file name, in a folder of its own: a temporary one, or, for
+    // a name too long for that, one beside the program's copy (in a folder the tests made).
+    TTempDir Temporary;
+    fs::path Dir = Temporary.Path();
+    struct TBeside
+    {
+        fs::path Path;
+        ~TBeside()
+        {
+            std::error_code Ignored;
+            if (!Path.empty())
+                fs::remove_all(Path, Ignored);
+        }
+    } Beside;
+    if ((Dir / Name).wstring().size() >= MAX_PATH && fs::path(Executable).has_parent_path()) {
+        Beside.Path = Dir = fs::path(Executable).parent_path() / L"boxfacts";
+        std::error_code Ignored;
+        fs::create_directory(Dir, Ignored);
+    }
+    const fs::path Probe = Dir / Name;
     if (!CopyFileW(TestFile(BOXFACTS, L"tests\\boxfacts.exe").c_str(), Probe.c_str(), FALSE))
-        return {false, false, "the probe of the box's facts cannot be copied"};
+        return {false, false,
+                "the probe of the box's facts cannot be copied to " + Narrow(Probe.wstring())};
     LetHelpersRun();
     long Code;
     {
@@ -68,7 +86,7 @@ TExpectedBox ExpectedBox(const std::wstring& Executable)
             return {false, false, "the probe of the box's facts does not start"};
         Code = Program.WaitForExit();
     }
-    std::map<std::string, std::string> Facts = FactsIn(ReadFile(Dir.Path() / "boxfacts.txt"));
+    std::map<std::string, std::string> Facts = FactsIn(ReadFile(Dir / "boxfacts.txt"));
     if (Code != 0 || Facts.size() != 4)
         return {false, false, "the probe of the box's facts ended with " + std::to_string(Code)};
     const bool Windows6 = Major(Facts["windows"]) >= 6;
