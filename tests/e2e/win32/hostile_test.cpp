@@ -484,12 +484,13 @@ TEST_F(Hostile, EightAtOnce)
 // own kernel32, user32, gdi32 and msvcrt only when they are builtin, and Windows never takes
 // them from beside a program (they are known DLLs); they are planted all the same. The names
 // loaded later include two that the C runtime linked into the program names: advapi32 (where
-// msvcrt has no rand_s) and libgcc_s_dw2-1 (taken by the start-up code when already loaded).
-// Of the names loaded later, version (imported by Wine's gdi32), imm32 (loaded by Wine's
-// user32) and advapi32 (imported by Wine's own libraries) come in with Wine before any code of
-// the program runs; on Windows gdi32 does not import version.dll, and imm32 and advapi32 are
-// known DLLs. So Wine keeps its own for those three in the run of Setup.exe, and the control
-// shows with version.dll what a planted library does to a program that loads it by name.
+// msvcrt has no rand_s) and libgcc_s_dw2-1 (taken by the start-up code when already loaded),
+// and one that Wine's uxtheme loads later by name itself: msimg32. Of the names loaded later,
+// version (imported by Wine's gdi32), imm32 (loaded by Wine's user32) and advapi32 (imported by
+// Wine's own libraries) come in with Wine before any code of the program runs; on Windows gdi32
+// does not import version.dll, and imm32 and advapi32 are known DLLs. So Wine keeps its own for
+// those three in the run of Setup.exe, and the control shows with version.dll what a planted
+// library does to a program that loads it by name.
 const wchar_t* const Imports[] = {L"kernel32", L"user32", L"gdi32", L"msvcrt"};
 const wchar_t* const LoadedLater[] = {L"comctl32", L"uxtheme",  L"msimg32",       L"version",
                                       L"dwmapi",   L"winmm",    L"cryptbase",     L"imm32",
