@@ -2,6 +2,7 @@
 
 #include "../dialogs.h"
 #include "../forms.h"
+#include "boxaccessible.h"
 #include "boxstyle.h"
 #include "systemfunctions.h"
 
@@ -208,6 +209,7 @@ LRESULT CALLBACK MessageFormProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
         return 0;
     case WM_CLOSE: Form->Done = true; return 0;
     case WM_DPICHANGED: OnDpiChanged(*Form, LOWORD(W), *reinterpret_cast<const RECT*>(L)); return 0;
+    case WM_GETOBJECT: return BoxAccessibility(Window, W, L, Form->Text);
     }
     return DefWindowProcW(Window, Message, W, L);
 }

@@ -105,7 +105,10 @@ HMODULE SystemLibrary(const wchar_t* Name)
 
 HMODULE ThemeLibrary()
 {
-    static const HMODULE Library = SystemLibrary(L"uxtheme.dll");
+    // The theme library loads msimg32 later by its bare name (Wine's, as a delayed import, which
+    // the search above does not govern): loaded first from the system folder, this copy is the
+    // one that name then gives.
+    static const HMODULE Library = (SystemLibrary(L"msimg32.dll"), SystemLibrary(L"uxtheme.dll"));
     return Library;
 }
 

@@ -28,7 +28,8 @@ TSystemFunctions& SystemFunctions();
 HMODULE SystemLibrary(const wchar_t* Name);
 
 // The system's theme library and common controls, each loaded once. The theme library comes
-// first: the common controls load it by name themselves, and so take this one.
+// first: the common controls load it by name themselves, and so take this one; and before it the
+// library it loads by name itself (msimg32), for the same reason.
 HMODULE ThemeLibrary();
 HMODULE CommonControls();
 

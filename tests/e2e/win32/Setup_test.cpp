@@ -8,11 +8,15 @@
 #include "prefix.h"
 #include "real_folders.h"
 #include "titles.h"
+#include "win32/accessible.h"
 #include "win32/boxreader.h"
+#include "win32/helper_program.h"
 #include "win32/utf8.h"
 #include "window_probe.h"
 
 #include <gtest/gtest.h>
+
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -85,6 +89,14 @@ void ExpectCompletionBox(HWND Box, const std::wstring& Title, const TExpectedBox
     EXPECT_TRUE(ShowsText(Box, Completed)) << Describe(Box);
     EXPECT_EQ(ButtonsOf(Box), std::vector<std::wstring>{L"OK"}) << Describe(Box);
     EXPECT_FALSE(ShowsIcon(Box)) << Describe(Box);
+    if (!Expected.TaskDialog) {
+        // As a screen reader meets it: a dialog, announced with its text, as the system's boxes.
+        const TAccessibleClient Client = AccessibleClientOf(Box);
+        EXPECT_TRUE(Client.Read) << "no accessible object for the box";
+        EXPECT_EQ(Client.Role, ROLE_SYSTEM_DIALOG);
+        EXPECT_EQ(Narrow(Client.Description), Narrow(Completed));
+        EXPECT_EQ(Narrow(Client.Name), Narrow(Title));
+    }
     RECT Work, Bounds;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
     GetWindowRect(Box, &Bounds);
@@ -141,6 +153,7 @@ protected:
         std::vector<HWND> Windows = Program.Windows();
         ASSERT_EQ(Windows.size(), 1u) << Describe(Windows);
         ExpectCompletionBox(Box, Title, ExpectedBox(Started));
+        EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the box";
         // Shown at start-up, before the window: it belongs to the application's hidden window.
         HWND Owner = GetWindow(Box, GW_OWNER);
         EXPECT_EQ(ClassOf(Owner), L"TApplication");
@@ -164,6 +177,7 @@ protected:
             return nullptr;
         EXPECT_EQ(ClassOf(Box), L"#32770");
         EXPECT_EQ(TitleOf(Box), Title);
+        EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the box";
         EXPECT_EQ(ClassOf(GetWindow(Box, GW_OWNER)), L"TApplication");
         EXPECT_TRUE(GetWindowLongW(Box, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "no taskbar button";
         EXPECT_TRUE(ShowsText(Box, Text)) << Describe(Box);
@@ -574,6 +588,7 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
     HWND Box = Program.WaitForWindow([](HWND W) { return ShowsText(W, Completed); });
     ASSERT_NE(Box, nullptr) << Describe(Program.Windows());
     ExpectCompletionBox(Box, System.Title, ExpectedBox(System.FileName));
+    EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the box";
     EXPECT_EQ(GetWindow(Box, GW_OWNER), Window) << "the box belongs to the window pressed";
     EXPECT_FALSE(IsWindowEnabled(Window));
     ASSERT_TRUE(PressOk(Box));
@@ -584,7 +599,9 @@ TEST_P(SetupAfterFailure, CompletesOnceFolderExists)
 INSTANTIATE_TEST_SUITE_P(
     SetupE2e, SetupAfterFailure,
     ::testing::Values(TSystem{"AsInstalled", L"Setup.exe", L"Setup", L"", L"", L""},
-                      TSystem{"WindowsXp", L"XpSetup.exe", L"Xpsetup",
+                      // A newer Windows that reports 5.1 to this program: the "Windows XP
+                      // SP3" compatibility mode (a real XP does not load Setup.exe at all).
+                      TSystem{"XpCompatibilityMode", L"XpSetup.exe", L"Xpsetup",
                               L"Software\\Wine\\AppDefaults\\XpSetup.exe", L"Version", L"winxp"},
                       TSystem{"NoVisualStyle", L"Setup.exe", L"Setup",
                               L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
@@ -826,6 +843,7 @@ TEST_F(SetupE2e, TheWindowIsAsDesigned)
 // Each program ends with 0 only when OK was what closed it.
 TEST(BoxReader, ReadsAndAnswersABoxBuiltAsWindowsBuildsItsTaskDialog)
 {
+    LetHelpersRun();
     TProgram Program(TestFile(WINDOWS_DIALOG, L"tests\\windows_dialog.exe"));
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));
@@ -848,6 +866,7 @@ TEST(BoxReader, ReadsAndAnswersABoxBuiltAsWindowsBuildsItsTaskDialog)
 
 TEST(BoxReader, ReadsAndAnswersTheSystemsTaskDialog)
 {
+    LetHelpersRun();
     TProgram Program(TestFile(TASK_DIALOG, L"tests\\taskdialog.exe"));
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));

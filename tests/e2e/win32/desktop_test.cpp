@@ -4,17 +4,56 @@
 #include "driver.h"
 #include "prefix.h"
 #include "real_folders.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <tlhelp32.h>
 
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
 namespace {
 
-// Setup.cpp around the program's unit without its resources: the design cannot be read.
-std::wstring NoDesignExe()
+BOOL CALLBACK TakeLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD Found, LONG_PTR Into)
 {
-    return TestFile(NODESIGN_EXE, L"tests\\NoDesign.exe");
+    *reinterpret_cast<WORD*>(Into) = Found ? Found : 0xFFFF;
+    return FALSE;
+}
+
+// The language of the design's resource in the executable at Path (0xFFFF for the neutral
+// language); 0 when it has none.
+WORD DesignLanguage(const std::wstring& Path)
+{
+    HMODULE Image = LoadLibraryExW(Path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!Image)
+        return 0;
+    WORD Language = 0;
+    EnumResourceLanguagesW(Image, MAKEINTRESOURCEW(10) /* RT_RCDATA */, L"TFORM1", TakeLanguage,
+                           reinterpret_cast<LONG_PTR>(&Language));
+    FreeLibrary(Image);
+    return Language;
+}
+
+// Setup.exe whose design cannot be read: a copy of it, named NoDesign.exe, in a folder of the
+// test's own, whose design's resource is renamed in its resource directory (the one resource of
+// its type, so the directory stays sorted); empty when it cannot be made. (Made by the test, so
+// that no program of the kit shows a box when an administrator starts it.)
+std::wstring NoDesignExe(const TTempDir& Dir)
+{
+    const fs::path Copy = Dir.Path() / L"NoDesign.exe";
+    if (!DesignLanguage(SetupExe()))
+        return L"";
+    std::string Image = ReadFile(fs::path(SetupExe()));
+    // The name as the directory holds it: its length, then its letters in UTF-16.
+    const std::string Name("\x06\0T\0F\0O\0R\0M\0\x31\0", 14);
+    size_t At = Image.find(Name);
+    if (At == std::string::npos || Image.find(Name, At + 1) != std::string::npos)
+        return L"";
+    Image[At + 2] = 'X';
+    WriteFile(Copy, Image);
+    return DesignLanguage(Copy.wstring()) ? L"" : Copy.wstring();
 }
 
 // Presses and releases a key on the keyboard; Extended: the keypad's Enter.
@@ -252,7 +291,10 @@ TEST_F(DesktopE2e, TheSessionsEndEndsTheProgramWhateverIsUp)
 // reported in the error box under the application's title, and the process ends with a failure.
 TEST_F(DesktopE2e, AFailedStartIsReportedAndEndsWithAFailure)
 {
-    TProgram Program(NoDesignExe());
+    TTempDir Dir;
+    const std::wstring NoDesign = NoDesignExe(Dir);
+    ASSERT_NE(NoDesign, L"") << "Setup.exe without its design cannot be made";
+    TProgram Program(NoDesign);
     ASSERT_TRUE(Program.Started());
     HWND Box = Program.WaitForWindow(WindowIs(L"#32770"));
     ASSERT_NE(Box, nullptr) << "no report came";

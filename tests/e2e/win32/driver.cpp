@@ -3,6 +3,11 @@
 #include "win32/boxreader.h"
 #include "win32/utf8.h"
 
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cwctype>
+
 namespace {
 
 struct TSearch
@@ -269,4 +274,83 @@ void TProgram::Kill()
         TerminateProcess(FInfo.hProcess, 99);
         WaitForSingleObject(FInfo.hProcess, WaitLimit);
     }
+}
+
+namespace {
+
+std::wstring Lower(std::wstring Text)
+{
+    for (wchar_t& C : Text)
+        C = wchar_t(std::towlower(C));
+    return Text;
+}
+
+// Folder with a trailing backslash, lower case.
+std::wstring FolderOf(UINT(WINAPI* Get)(wchar_t*, UINT), const wchar_t* Below = L"")
+{
+    wchar_t Path[MAX_PATH] = L"";
+    UINT Length = Get(Path, MAX_PATH);
+    return Lower(std::wstring(Path, Length < MAX_PATH ? Length : 0) + L"\\" + Below);
+}
+
+// Whether Path names a file in Folder (a path with a trailing backslash) itself, Depth 0, or in a
+// folder in it, Depth 1.
+bool InFolder(const std::wstring& Path, const std::wstring& Folder, int Depth)
+{
+    return Path.size() > Folder.size() && Path.compare(0, Folder.size(), Folder) == 0 &&
+           std::count(Path.begin() + long(Folder.size()), Path.end(), L'\\') == Depth;
+}
+
+// Whether the module mapped at Base in Process is one of Wine's own libraries, which carry the
+// mark "Wine builtin DLL" at offset 0x40 of their image. Wine names such a library by the path
+// of a file of its name that it found first, in the program's folder too, when it loads its own
+// in that file's place (the file's code never runs): the one case in which a module outside
+// the system folder is the system's.
+bool WinesOwn(HANDLE Process, const BYTE* Base)
+{
+    static const char Mark[] = "Wine builtin DLL";
+    char Read[sizeof(Mark) - 1] = {};
+    SIZE_T Got = 0;
+    return ReadProcessMemory(Process, Base + 0x40, Read, sizeof(Read), &Got) &&
+           Got == sizeof(Read) && std::equal(Read, Read + sizeof(Read), Mark);
+}
+
+} // namespace
+
+std::string TProgram::ModulesFromElsewhere() const
+{
+    if (!FInfo.hProcess)
+        return "(no process)";
+    const std::wstring System = FolderOf(GetSystemDirectoryW);
+    // On a 64-bit Windows a 32-bit process's system libraries are listed from SysWOW64.
+    const std::wstring System32On64 = FolderOf(GetSystemWow64DirectoryW);
+    const std::wstring SideBySide = FolderOf(GetWindowsDirectoryW, L"winsxs\\");
+    wchar_t Own[MAX_PATH] = L"";
+    DWORD OwnLength = MAX_PATH;
+    std::wstring Program =
+        QueryFullProcessImageNameW(FInfo.hProcess, 0, Own, &OwnLength) ? Lower(Own) : L"";
+    HANDLE Snapshot = INVALID_HANDLE_VALUE;
+    // A process that is still starting may refuse a snapshot for a moment.
+    for (int Try = 0; Try < 50 && Snapshot == INVALID_HANDLE_VALUE; ++Try) {
+        Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, FInfo.dwProcessId);
+        if (Snapshot == INVALID_HANDLE_VALUE)
+            Sleep(20);
+    }
+    if (Snapshot == INVALID_HANDLE_VALUE)
+        return "(no list of modules: error " + std::to_string(GetLastError()) + ")";
+    std::string Elsewhere;
+    int Count = 0;
+    MODULEENTRY32W Entry = {sizeof(Entry)};
+    for (BOOL More = Module32FirstW(Snapshot, &Entry); More;
+         More = Module32NextW(Snapshot, &Entry)) {
+        ++Count;
+        const std::wstring Path = Lower(Entry.szExePath);
+        if (Path == Program || InFolder(Path, System, 0) ||
+            (System32On64 != L"\\" && InFolder(Path, System32On64, 0)) ||
+            InFolder(Path, SideBySide, 1) || WinesOwn(FInfo.hProcess, Entry.modBaseAddr))
+            continue;
+        Elsewhere += Narrow(Entry.szExePath) + "\n";
+    }
+    CloseHandle(Snapshot);
+    return Count ? Elsewhere : "(no modules listed)";
 }

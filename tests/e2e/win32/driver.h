@@ -84,6 +84,13 @@ public:
     long WaitForExit(DWORD Limit = WaitLimit);
     void Kill();
 
+    // Where the libraries in the process come from, when one comes from anywhere but the system
+    // folder (SysWOW64 too, for a 32-bit process on a 64-bit Windows) or the side-by-side
+    // assemblies (the Windows folder's WinSxS), the program's own file aside: each such module's
+    // path, one a line; empty when every one is the system's. Under Wine its own libraries count as
+    // the system's wherever it names them from (they carry its mark, "Wine builtin DLL").
+    std::string ModulesFromElsewhere() const;
+
 protected:
     TProgram() = default; // the process is started by a derived class
     PROCESS_INFORMATION FInfo = {};

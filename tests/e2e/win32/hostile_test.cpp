@@ -9,6 +9,7 @@
 #include "real_folders.h"
 #include "tempdir.h"
 #include "win32/boxreader.h"
+#include "win32/helper_program.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,46 @@ TAnswer RunSetup(const std::wstring& Executable = SetupExe(), const std::wstring
     return Respond(Program);
 }
 
+std::string Quoted(const std::string& Text)
+{
+    return "\"" + Text + "\"";
+}
+
+// Runs a Linux helper of the tests (a script beside them, given by its path from the build
+// tree's root) with a status file and Arguments; empty when it reported "ok", else its report.
+std::string CallLinuxHelper(const char* FromBuildRoot, const std::string& Arguments)
+{
+    // In the temporary folder, not in C:\ itself, whose listing the tests compare.
+    const std::wstring StatusFile = (fs::temp_directory_path() / L"setup-helper.status").wstring();
+    const std::string Status = UnixPathOf(StatusFile),
+                      Helper = UnixPathOf(BuildFile(FromBuildRoot));
+    if (Status.empty())
+        return "no Linux path for " + Narrow(StatusFile);
+    DeleteFileW(StatusFile.c_str());
+    std::string Line = Quoted(Helper) + " " + Quoted(Status) + " " + Arguments;
+    std::wstring CommandLine = fs::path(Line).wstring();
+    STARTUPINFOW Startup = {sizeof(Startup)};
+    PROCESS_INFORMATION Info = {};
+    if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &Startup, &Info))
+        return "cannot start " + Helper + ": error " + std::to_string(GetLastError());
+    CloseHandle(Info.hThread);
+    CloseHandle(Info.hProcess);
+    // The helper is a Linux program: Wine neither waits for it nor passes on its exit code, so
+    // its report is waited for.
+    std::string Report;
+    for (DWORD Waited = 0; Waited < WaitLimit; Waited += 20) {
+        Report = ReadFile(fs::path(StatusFile));
+        if (!Report.empty() && Report.back() == '\n')
+            break;
+        Sleep(20);
+    }
+    DeleteFileW(StatusFile.c_str());
+    while (!Report.empty() && (Report.back() == '\n' || Report.back() == '\r'))
+        Report.pop_back();
+    return Report == "ok" ? "" : Helper + ": " + (Report.empty() ? "no report" : Report);
+}
+
 // A small file system over C:\RilHoKet4, mounted from the Linux side by tests/e2e/win32/tinyfs,
 // in whichever prefix the test runs.
 class TTinyFs
@@ -92,55 +133,21 @@ public:
     {
         if (FolderOnLinux().empty())
             return "no Linux path for " + Narrow(Folder);
-        std::string Result = Call("mount " + Quoted(FolderOnLinux()) + " " + Quoted(Options));
+        std::string Result =
+            CallLinuxHelper(TINYFS, "mount " + Quoted(FolderOnLinux()) + " " + Quoted(Options));
         FMounted = Result.empty();
         return Result;
     }
     ~TTinyFs()
     {
         if (FMounted)
-            Call("umount " + Quoted(FolderOnLinux()));
+            CallLinuxHelper(TINYFS, "umount " + Quoted(FolderOnLinux()));
     }
 
 private:
     // The marker's folder as Linux sees it: the prefix's drive C, where Wine maps it.
     static std::string FolderOnLinux() { return UnixPathOf(Folder); }
     bool FMounted = false;
-
-    static std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
-
-    std::string Call(const std::string& Arguments) const
-    {
-        // In the temporary folder, not in C:\ itself, whose listing the tests compare.
-        const std::wstring StatusFile =
-            (fs::temp_directory_path() / L"setup-tinyfs.status").wstring();
-        const std::string Status = UnixPathOf(StatusFile), Helper = UnixPathOf(BuildFile(TINYFS));
-        if (Status.empty())
-            return "no Linux path for " + Narrow(StatusFile);
-        DeleteFileW(StatusFile.c_str());
-        std::string Line = Quoted(Helper) + " " + Quoted(Status) + " " + Arguments;
-        std::wstring CommandLine = fs::path(Line).wstring();
-        STARTUPINFOW Startup = {sizeof(Startup)};
-        PROCESS_INFORMATION Info = {};
-        if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            nullptr, &Startup, &Info))
-            return "cannot start " + Helper + ": error " + std::to_string(GetLastError());
-        CloseHandle(Info.hThread);
-        CloseHandle(Info.hProcess);
-        // The helper is a Linux program: Wine neither waits for it nor passes on its exit code,
-        // so its report is waited for.
-        std::string Report;
-        for (DWORD Waited = 0; Waited < WaitLimit; Waited += 20) {
-            Report = ReadFile(fs::path(StatusFile));
-            if (!Report.empty() && Report.back() == '\n')
-                break;
-            Sleep(20);
-        }
-        DeleteFileW(StatusFile.c_str());
-        while (!Report.empty() && (Report.back() == '\n' || Report.back() == '\r'))
-            Report.pop_back();
-        return Report == "ok" ? "" : "tinyfs: " + (Report.empty() ? "no report" : Report);
-    }
 };
 
 // Fills the file system at Folder with empty files until it takes no more; how many it took, or
@@ -165,6 +172,8 @@ protected:
     {
         Release();
         Disk.reset();
+        if (FUnixLink)
+            CallLinuxHelper(UNIXLINK, "remove " + Quoted(UnixPathOf(Marker)));
         TRealFoldersTest::TearDown();
     }
 
@@ -191,6 +200,32 @@ protected:
         if (!Failure.empty())
             GTEST_SKIP() << "no file system can be mounted here (" << Failure << ")";
     }
+    // C:\RilHoKet4 with a link at the marker's path to a file that is not there, in a folder of
+    // the test's own (Outside): made from the Linux side under Wine, which shows a Unix link as
+    // what it leads to and one that leads nowhere as nothing; on Windows a symbolic link, which
+    // a user may make with developer mode on. The test is skipped where none can be made.
+    void LinkAtMarkerToNothing()
+    {
+        ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+        const fs::path Target = Outside.Path() / "nothing";
+        if (UnderWine() && KitFolder().empty()) {
+            std::string Failure =
+                CallLinuxHelper(UNIXLINK, "make " + Quoted(UnixPathOf(Target.wstring())) + " " +
+                                              Quoted(UnixPathOf(Folder) + "/datqorbTXT.dat"));
+            ASSERT_EQ(Failure, "");
+            FUnixLink = true;
+            return;
+        }
+        if (!CreateSymbolicLinkW(Marker.c_str(), Target.c_str(),
+                                 0x2 /* SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE */) ||
+            !(GetFileAttributesW(Marker.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) || !Exists(Marker))
+            GTEST_SKIP() << "no symbolic link can be made here (on Windows it needs developer "
+                            "mode or the right to make links; Wine's CreateSymbolicLinkW makes "
+                            "none, and the kit's Wine has no Linux drive for the helper)";
+    }
+    TTempDir Outside; // where a link at the marker's path leads
+    bool FUnixLink = false;
+
     // Whether the tiny file system is there to go on with.
     static bool Mounted() { return !IsSkipped() && !HasFatalFailure(); }
 
@@ -205,6 +240,7 @@ class MarkerPath : public Hostile, public ::testing::WithParamInterface<TState>
 public:
     // Made public for the table's preparations.
     using Hostile::Hold;
+    using Hostile::LinkAtMarkerToNothing;
     using Hostile::Mounted;
     using Hostile::MountTinyFs;
 };
@@ -241,6 +277,8 @@ TEST_P(MarkerPath, AnswersAndChangesNothingButTheMarker)
     EXPECT_EQ(Answer.ExitCode, ExitCodeOf(Narrow(State.Answer)));
 
     EXPECT_EQ(Listing(Drive), DriveBefore);
+    std::error_code NoFolder;
+    EXPECT_TRUE(fs::is_empty(Outside.Path(), NoFolder)) << "a file made through a link";
     // Snapshot's lines are sorted; the marker's name sorts before every other name used here.
     const std::string MarkerLine = "datqorbTXT.dat = \n";
     std::string Expected = FolderBefore;
@@ -292,6 +330,11 @@ const TState States[] = {
          static_cast<MarkerPath&>(Test).Hold(Marker, FILE_SHARE_READ | FILE_SHARE_WRITE);
      },
      L"I/O error 32.", TChange::None},
+    // Nothing is made, or truncated, through a link, as the Linux build refuses it: a link to
+    // nothing is no marker, and one cannot be made there.
+    {"LinkToNothingAtMarker",
+     [](Hostile& Test) { static_cast<MarkerPath&>(Test).LinkAtMarkerToNothing(); }, AccessDenied,
+     TChange::None},
     // Wine runs as root here and root may write into any folder, whatever its mode: a folder
     // that cannot be written to is a read-only file system instead.
     {"FolderOnReadOnlyFileSystem",
@@ -401,16 +444,17 @@ TEST_F(Hostile, EightAtOnce)
 // own kernel32, user32, gdi32 and msvcrt only when they are builtin, and Windows never takes
 // them from beside a program (they are known DLLs); they are planted all the same. The names
 // loaded later include two that the C runtime linked into the program names: advapi32 (where
-// msvcrt has no rand_s) and libgcc_s_dw2-1 (taken by the start-up code when already loaded).
-// Of the names loaded later, version (imported by Wine's gdi32), imm32 (loaded by Wine's
-// user32) and advapi32 (imported by Wine's own libraries) come in with Wine before any code of
-// the program runs; on Windows gdi32 does not import version.dll, and imm32 and advapi32 are
-// known DLLs. So Wine keeps its own for those three in the run of Setup.exe, and the control
-// shows with version.dll what a planted library does to a program that loads it by name.
+// msvcrt has no rand_s) and libgcc_s_dw2-1 (taken by the start-up code when already loaded),
+// and one that Wine's uxtheme loads later by name itself: msimg32. Of the names loaded later,
+// version (imported by Wine's gdi32), imm32 (loaded by Wine's user32) and advapi32 (imported by
+// Wine's own libraries) come in with Wine before any code of the program runs; on Windows gdi32
+// does not import version.dll, and imm32 and advapi32 are known DLLs. So Wine keeps its own for
+// those three in the run of Setup.exe, and the control shows with version.dll what a planted
+// library does to a program that loads it by name.
 const wchar_t* const Imports[] = {L"kernel32", L"user32", L"gdi32", L"msvcrt"};
-const wchar_t* const LoadedLater[] = {L"comctl32", L"uxtheme",       L"version", L"dwmapi",
-                                      L"winmm",    L"cryptbase",     L"imm32",   L"shcore",
-                                      L"advapi32", L"libgcc_s_dw2-1"};
+const wchar_t* const LoadedLater[] = {L"comctl32", L"uxtheme",  L"msimg32",       L"version",
+                                      L"dwmapi",   L"winmm",    L"cryptbase",     L"imm32",
+                                      L"shcore",   L"advapi32", L"libgcc_s_dw2-1"};
 const wchar_t* const LoadedByWineItself[] = {L"version", L"imm32", L"advapi32"};
 
 const std::wstring PlantRoot = L"C:\\hostile-plant";
@@ -566,6 +610,7 @@ TEST_F(Planted, ControlProgramLoadsThePlantedLibrary)
             PlantOnlyWhereStarted();
         }
         // The control takes the library's name from its environment, which it inherits.
+        LetHelpersRun();
         SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", *Case.Load ? Case.Load : nullptr);
         TProgram Control(AppFolder + L"\\PlantControl.exe", -1, StartFolder);
         SetEnvironmentVariableW(L"PLANT_CONTROL_LOAD", nullptr);
@@ -598,6 +643,7 @@ void ExpectNoPlantedLibraryRuns(TProgram& Program)
     HWND Box = Program.WaitForWindow(AnyWindow);
     ASSERT_NE(Box, nullptr) << "sentinels: " << SentinelsLeft();
     EXPECT_TRUE(ShowsText(Box, InvalidFileName)) << Narrow(TextsOf(Box));
+    EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the error box";
     ASSERT_TRUE(PressOk(Box));
     HWND Window = Program.WaitForWindow(MainWindow);
     ASSERT_NE(Window, nullptr);
@@ -607,6 +653,7 @@ void ExpectNoPlantedLibraryRuns(TProgram& Program)
     ASSERT_NE(Done, nullptr);
     const TExpectedBox Expected = ExpectedBox(L"PlantedSetup.exe");
     EXPECT_EQ(ClassOf(Done), ClassOfBox(Expected)) << Expected.Why;
+    EXPECT_EQ(Program.ModulesFromElsewhere(), "") << "libraries not the system's, at the box";
     ASSERT_TRUE(PressOk(Done));
     EXPECT_EQ(Program.WaitForExit(), 0);
     EXPECT_TRUE(Exists(Marker));

@@ -1,7 +1,12 @@
 #include "prefix.h"
 
+#include "tempdir.h"
+#include "win32/helper_program.h"
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -21,40 +26,28 @@ std::wstring SetupExe()
 
 namespace {
 
-// A text or number value of the current user's; Missing when there is none.
-std::wstring UserValue(const std::wstring& Key, const std::wstring& Name,
-                       const std::wstring& Missing = L"")
+// The probe's lines, "name=value" each, as a table.
+std::map<std::string, std::string> FactsIn(const std::string& Text)
 {
-    wchar_t Data[256] = L"";
-    DWORD Size = sizeof(Data) - sizeof(wchar_t), Type = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, Key.c_str(), Name.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_DWORD,
-                     &Type, Data, &Size) != ERROR_SUCCESS)
-        return Missing;
-    if (Type == REG_DWORD) {
-        DWORD Number = 0;
-        std::memcpy(&Number, Data, sizeof(Number));
-        return std::to_wstring(Number);
+    std::map<std::string, std::string> Facts;
+    size_t Start = 0;
+    while (Start < Text.size()) {
+        size_t End = Text.find('\n', Start);
+        if (End == std::string::npos)
+            End = Text.size();
+        std::string Line = Text.substr(Start, End - Start);
+        size_t Equals = Line.find('=');
+        if (Equals != std::string::npos)
+            Facts[Line.substr(0, Equals)] = Line.substr(Equals + 1);
+        Start = End + 1;
     }
-    return Data;
+    return Facts;
 }
 
-// Wine's names of the Windows versions before Vista; every other name it knows is Vista or later.
-bool BeforeWindows6(const std::wstring& WineVersion)
+// The major number of a version "major.minor"; 0 when there is none.
+int Major(const std::string& Version)
 {
-    for (const wchar_t* Name : {L"win20", L"win30", L"win31", L"win95", L"win98", L"winme",
-                                L"nt351", L"nt40", L"win2k", L"winxp", L"winxp64", L"win2003"})
-        if (_wcsicmp(WineVersion.c_str(), Name) == 0)
-            return true;
-    return false;
-}
-
-DWORD SystemMajorVersion()
-{
-    using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
-    auto Get = reinterpret_cast<TRtlGetVersion>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-    OSVERSIONINFOW Version = {sizeof(Version)};
-    return Get && Get(&Version) == 0 ? Version.dwMajorVersion : 0;
+    return std::atoi(Version.c_str());
 }
 
 } // namespace
@@ -62,31 +55,55 @@ DWORD SystemMajorVersion()
 TExpectedBox ExpectedBox(const std::wstring& Executable)
 {
     const std::wstring Name = fs::path(Executable).filename().wstring();
-    const bool Styled = UserValue(L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
-                                  L"ThemeActive", L"1") != L"0";
-    bool Windows6 = false, CommonControls6 = true;
-    std::string Why;
-    if (UnderWine()) {
-        CommonControls6 = UserValue(L"Software\\Setup tests", L"TwoCommonControlsImages") == L"1";
-        std::wstring Version = UserValue(L"Software\\Wine\\AppDefaults\\" + Name, L"Version");
-        if (Version.empty())
-            Version = UserValue(L"Software\\Wine", L"Version", L"win7");
-        Windows6 = !BeforeWindows6(Version);
-        Why = std::string("a Wine prefix with ") +
-              (CommonControls6 ? "common controls 6 side by side" : "common controls 5.81 only") +
-              ", Windows " + Narrow(Version) + " for " + Narrow(Name);
-    } else {
-        DWORD Major = SystemMajorVersion();
-        Windows6 = Major >= 6;
-        Why = "Windows " + std::to_string(Major);
+    // The probe under the program's file name, in a folder of its own: a temporary one, or, for
+    // a name too long for that, one beside the program's copy (in a folder the tests made).
+    TTempDir Temporary;
+    fs::path Dir = Temporary.Path();
+    struct TBeside
+    {
+        fs::path Path;
+        ~TBeside()
+        {
+            std::error_code Ignored;
+            if (!Path.empty())
+                fs::remove_all(Path, Ignored);
+        }
+    } Beside;
+    if ((Dir / Name).wstring().size() >= MAX_PATH && fs::path(Executable).has_parent_path()) {
+        Beside.Path = Dir = fs::path(Executable).parent_path() / L"boxfacts";
+        std::error_code Ignored;
+        fs::create_directory(Dir, Ignored);
     }
-    Why += Styled ? ", a visual style" : ", no visual style";
+    const fs::path Probe = Dir / Name;
+    if (!CopyFileW(TestFile(BOXFACTS, L"tests\\boxfacts.exe").c_str(), Probe.c_str(), FALSE))
+        return {false, false,
+                "the probe of the box's facts cannot be copied to " + Narrow(Probe.wstring())};
+    LetHelpersRun();
+    long Code;
+    {
+        TProgram Program(Probe.wstring());
+        if (!Program.Started())
+            return {false, false, "the probe of the box's facts does not start"};
+        Code = Program.WaitForExit();
+    }
+    std::map<std::string, std::string> Facts = FactsIn(ReadFile(Dir / "boxfacts.txt"));
+    if (Code != 0 || Facts.size() != 4)
+        return {false, false, "the probe of the box's facts ended with " + std::to_string(Code)};
+    const bool Windows6 = Major(Facts["windows"]) >= 6;
+    const bool CommonControls6 = Major(Facts["comctl32.version"]) >= 6;
+    const bool Styled = Facts["visualstyle"] == "1";
     const bool TaskDialog = Windows6 && CommonControls6 && Styled;
-    return {TaskDialog, Why + ": " + (TaskDialog ? "the task dialog" : "the program's own box")};
+    return {true, TaskDialog,
+            "started as " + Narrow(Name) + ", the probe is told: Windows " + Facts["windows"] +
+                ", common controls " + Facts["comctl32.version"] + " (" + Facts["comctl32"] +
+                "), " + (Styled ? "a visual style" : "no visual style") + ": " +
+                (TaskDialog ? "the task dialog" : "the program's own box")};
 }
 
 std::wstring ClassOfBox(const TExpectedBox& Box)
 {
+    if (!Box.Measured)
+        return L"(not measured: " + std::wstring(Box.Why.begin(), Box.Why.end()) + L")";
     return Box.TaskDialog ? L"#32770" : L"TMessageForm";
 }
 

@@ -22,20 +22,16 @@ extern const std::function<bool(HWND)> MainWindow; // "Quarbo TEST"
 std::wstring SetupExe();
 
 // The completion box a run of Setup.exe must show, known from outside the program: the task
-// dialog where the common controls it asks for in its manifest (version 6) are there, the
-// system reports Windows 6 or later and a visual style is in use (the program never turns its
-// switch for the task dialog off); else the program's own box.
-// - Under Wine, from how the prefix was made and what the tests set in it: a prefix made by
-//   wineboot alone has one image of the common controls (version 5.81) and so never shows the
-//   task dialog; one finished by commoncontrols6.exe (HKCU\Software\Setup tests,
-//   TwoCommonControlsImages) has version 6 side by side. The Windows version is the one set for
-//   the program's file name under Software\Wine\AppDefaults, else for the prefix, else Wine's
-//   own (6.1); the visual style is on unless ThemeActive is "0".
-// - On Windows itself: common controls 6 come with every Windows the program runs on; the
-//   version is the system's own (RtlGetVersion, which no manifest changes), the visual style
-//   the user's ThemeActive setting.
+// dialog where the system tells a program started as Setup.exe is that common controls 6 are
+// what a load by their name gives it, that Windows is 6 or later (RtlGetVersion, which no
+// manifest changes, though a compatibility mode does), and that a visual style is in use for it
+// (IsThemeActive and IsAppThemed); else the program's own box (the program never turns its
+// switch for the task dialog off). Measured by the tests' own probe (boxfacts.cpp), started
+// under the program's file name with its manifest, so that the same per-program settings apply
+// to it, whatever recipe made the Wine prefix, and on Windows itself.
 struct TExpectedBox
 {
+    bool Measured; // false when the probe failed: then no box is the right one
     bool TaskDialog;
     std::string Why; // for the messages of failed checks
 };

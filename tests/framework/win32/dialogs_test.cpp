@@ -294,40 +294,16 @@ bool DrawsNothing(HICON Icon)
     return Nothing;
 }
 
-// Whether the Windows this program was told it runs on, from outside it, is Vista or later.
-// Under Wine: the version set for the program's file name, else for the prefix, else Wine's own
-// (Windows 7 in a prefix as wineboot makes it). On Windows: the system's own version
-// (RtlGetVersion, which no manifest changes).
+// Whether the Windows this program was told it runs on is Vista or later, as the system reports
+// it to this program through RtlGetVersion (which no manifest changes), whatever set it: Wine's
+// value for the program or the prefix, winecfg, a compatibility mode on Windows.
 bool SetWindows6()
 {
-    if (!UnderWine()) {
-        using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
-        auto Get = reinterpret_cast<TRtlGetVersion>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-        OSVERSIONINFOW Version = {sizeof(Version)};
-        return Get && Get(&Version) == 0 && Version.dwMajorVersion >= 6;
-    }
-    auto Setting = [](const std::wstring& Key) {
-        wchar_t Data[64] = L"";
-        DWORD Size = sizeof(Data) - sizeof(wchar_t);
-        return RegGetValueW(HKEY_CURRENT_USER, Key.c_str(), L"Version", RRF_RT_REG_SZ, nullptr,
-                            Data, &Size) == ERROR_SUCCESS
-                   ? std::wstring(Data)
-                   : std::wstring();
-    };
-    wchar_t Path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, Path, MAX_PATH);
-    std::wstring Name = Path, Version;
-    Name = Name.substr(Name.find_last_of(L"\\/") + 1);
-    Version = Setting(L"Software\\Wine\\AppDefaults\\" + Name);
-    if (Version.empty())
-        Version = Setting(L"Software\\Wine");
-    // Wine's names of the versions before Vista; every other name it knows is Vista or later.
-    for (const wchar_t* Before : {L"win20", L"win30", L"win31", L"win95", L"win98", L"winme",
-                                  L"nt351", L"nt40", L"win2k", L"winxp", L"winxp64", L"win2003"})
-        if (_wcsicmp(Version.c_str(), Before) == 0)
-            return false;
-    return true;
+    using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto Get = reinterpret_cast<TRtlGetVersion>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW Version = {sizeof(Version)};
+    return Get && Get(&Version) == 0 && Version.dwMajorVersion >= 6;
 }
 
 } // namespace

@@ -130,3 +130,34 @@ std::vector<TAccessible> AccessibleElements(HWND Window)
     Client->Release();
     return Found;
 }
+
+TAccessibleClient AccessibleClientOf(HWND Window)
+{
+    TCom Com;
+    TAccessibleClient Result;
+    IAccessible* Client = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(Window, DWORD(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&Client))) ||
+        !Client)
+        return Result;
+    VARIANT Self;
+    Self.vt = VT_I4;
+    Self.lVal = CHILDID_SELF;
+    VARIANT Role;
+    VariantInit(&Role);
+    if (SUCCEEDED(Client->get_accRole(Self, &Role)) && Role.vt == VT_I4) {
+        Result.Read = true;
+        Result.Role = Role.lVal;
+    }
+    VariantClear(&Role);
+    for (auto [Get, Into] : {std::pair{&IAccessible::get_accName, &Result.Name},
+                             std::pair{&IAccessible::get_accDescription, &Result.Description}}) {
+        BSTR Text = nullptr;
+        if (SUCCEEDED((Client->*Get)(Self, &Text)) && Text) {
+            *Into = std::wstring(Text, SysStringLen(Text));
+            SysFreeString(Text);
+        }
+    }
+    Client->Release();
+    return Result;
+}

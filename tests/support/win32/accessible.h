@@ -17,3 +17,13 @@ struct TAccessible
 // Every element below Window's client area that has a name, in the order of the tree. The
 // calling thread must not be Window's (the window answers accessibility requests itself).
 std::vector<TAccessible> AccessibleElements(HWND Window);
+
+// The client area of Window as Active Accessibility presents it itself
+// (AccessibleObjectFromWindow): its role, name and description; Read false when it cannot be read.
+struct TAccessibleClient
+{
+    bool Read = false;
+    long Role = 0;
+    std::wstring Name, Description;
+};
+TAccessibleClient AccessibleClientOf(HWND Window);

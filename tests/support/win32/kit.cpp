@@ -29,25 +29,26 @@ std::wstring WithBackslashes(const char* Path)
     return Wide;
 }
 
+std::string Utf8(const std::wstring& Text)
+{
+    int Length = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string Bytes(Length > 0 ? Length - 1 : 0, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), -1, Bytes.data(), Length, nullptr, nullptr);
+    return Bytes;
+}
+
 std::string CheckFolders()
 {
     std::wstring Present;
+    int Count = 0;
     for (const wchar_t* Folder : RealFolders)
         if (Exists(Folder))
-            Present += (Present.empty() ? L"" : L", ") + std::wstring(Folder);
-    if (Present.empty())
+            Present += (Count++ ? L" and " : L"") + std::wstring(Folder);
+    if (!Count)
         return "";
-    int Length = WideCharToMultiByte(CP_UTF8, 0, Present.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string Named(Length > 0 ? Length - 1 : 0, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Present.c_str(), -1, Named.data(), Length, nullptr, nullptr);
-    return Named + " was there when these tests started, so it was not made by them and may be "
-                   "someone's own: they make and remove C:\\RilHoKet4, C:\\setup-e2e and "
-                   "C:\\hostile-plant themselves, so none runs and nothing is touched. Move it "
-                   "away and start again (run-tests.cmd in the kit)";
+    return "refused: " + Utf8(Present) + (Count > 1 ? " exist and were" : " exists and was") +
+           " not made by " + (KitFolder().empty() ? "these tests" : "this kit");
 }
-
-// Decided before any test runs: a static object of this file is made before main.
-const std::string Refusal = CheckFolders();
 
 } // namespace
 
@@ -110,5 +111,6 @@ bool UnderWine()
 
 std::string WhyNotTheRealFolders()
 {
+    static const std::string Refusal = CheckFolders();
     return Refusal;
 }

@@ -27,8 +27,9 @@ bool UnderWine();
 // C:\hostile-plant.
 extern const wchar_t* const RealFolders[3];
 
-// Why the tests must not touch those folders; empty when they may. It is decided once, when the
-// program starts: if any of them is there then, it was not made by this run and may be
-// someone's own, so no test uses or removes any of them, whoever started the program, on Wine
-// and on Windows alike.
+// Why the tests must not touch those folders, in one line ("refused: C:\RilHoKet4 exists and was
+// not made by this kit"); empty when they may. It is decided once, when the program starts: if
+// any of them is there then, it was not made by this run and may be someone's own, so no test
+// uses or removes any of them, whoever started the program, on Wine and on Windows alike. Every
+// test program says so and ends before it starts anything (kit_guard.cpp).
 std::string WhyNotTheRealFolders();
