@@ -165,6 +165,14 @@ void TApplication::Abandon()
     FHandle = nullptr;
 }
 
+void TApplication::EndUnlessAlone(bool Alone)
+{
+    if (Alone)
+        return;
+    ShowException(Exception(u"Another copy of " + Title() + u" is running"));
+    std::_Exit(ExitAnotherCopyRuns);
+}
+
 String TitleFromFileName(const String& FileName)
 {
     size_t Slash = FileName.find_last_of(u"\\/");

@@ -7,6 +7,7 @@
 // file watcher (inotify) saw it change, exit status, signals and core files.
 #include "marker_case.h"
 #include "private_display.h"
+#include "setupversion.h"
 #include "tempdir.h"
 
 #include <QProcess>
@@ -98,11 +99,15 @@ protected:
 
     TTempDir Work; // the program's working folder, where a core file would go
 
+    // On Display; with no display at all when it is empty.
     std::unique_ptr<TRunning> Start(const std::string& Display,
-                                    std::vector<std::pair<QString, QString>> Environment = {})
+                                    std::vector<std::pair<QString, QString>> Environment = {},
+                                    const QStringList& Arguments = {})
     {
-        Environment.emplace_back("DISPLAY", QString::fromStdString(Display));
-        return std::make_unique<TRunning>(Program, Work.Path(), Home.Path(), Environment);
+        if (!Display.empty())
+            Environment.emplace_back("DISPLAY", QString::fromStdString(Display));
+        return std::make_unique<TRunning>(Program, Work.Path(), Home.Path(), Environment,
+                                          Arguments);
     }
 
     std::vector<std::string> CoreFiles() const { return CoreFilesIn(Work.Path()); }
@@ -174,7 +179,8 @@ TEST_F(QtLife, KeysThatComeAfterTheStepAskedToEndRunNothing)
 
 // The X server ends at some moment of the program's start-up: before it connected, while it
 // builds its first box, while the box comes up, while the main window is made. Whenever it is,
-// the program ends with exit code 1, of itself, with no signal and no core file.
+// the program ends of itself, with no signal and no core file: with exit code 1 when the marker
+// is as it was, and with 76 when the step had flipped it (its message was coming up).
 TEST_F(QtLife, TheXServerEndingDuringStartUpEndsItWith1AndNoCrash)
 {
     constexpr int Runs = 40;
@@ -197,7 +203,7 @@ TEST_F(QtLife, TheXServerEndingDuringStartUpEndsItWith1AndNoCrash)
         ASSERT_TRUE(Running->Finish()) << "the program stayed";
         std::string Errors = Running->Errors();
         EXPECT_FALSE(Running->Crashed()) << Errors;
-        EXPECT_EQ(Running->ExitCode(), 1) << Errors;
+        EXPECT_EQ(Running->ExitCode(), fs::exists(Marker) ? 76 : 1) << Errors;
         EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
     }
 }
@@ -438,9 +444,10 @@ private:
 // window left by a failure) the user logs out. The manager asks it to save its state: it says it
 // must never be started again (RestartStyleHint RestartNever, 3, in the session management
 // protocol), so that a desktop that restores sessions does not run the step at the next login;
-// it stays up until told. The manager then tells it to die: it ends there, with exit code 1,
-// and leaves the marker as the step left it.
-TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
+// it stays up until told. The manager then tells it to die: it ends there and leaves the marker
+// as the step left it, with exit code 1 when the step was not done (the error box, the window
+// after it) and 76 when it was and only its message was still up.
+TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItAsTheStepLeftIt)
 {
     enum TWhile { CompletionBox, ErrorBox, MainWindow };
     for (TWhile While : {CompletionBox, ErrorBox, MainWindow}) {
@@ -476,9 +483,110 @@ TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
         ASSERT_TRUE(Running->Finish(10000)) << "the program stayed after the session's end";
         std::string Errors = Running->Errors();
         EXPECT_FALSE(Running->Crashed()) << Errors;
-        EXPECT_EQ(Running->ExitCode(), 1) << Errors;
+        EXPECT_EQ(Running->ExitCode(), While == CompletionBox ? 76 : 1) << Errors;
         EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
         EXPECT_EQ(fs::exists(Marker), While == CompletionBox) << "the marker as the step left it";
+    }
+}
+
+// Ended from outside while each window is up: a signal to end (a shutdown's SIGTERM, Ctrl+C's
+// SIGINT, a closed terminal's SIGHUP) or the X server gone. After the step, with its message
+// still up, the program ends with 76: done, as the marker shows; before it (the error box, the
+// window after it) with 1, the marker as it was. No crash, no core.
+TEST_F(QtLife, EndedFromOutsideItsCodeSaysWhetherTheStepWasDone)
+{
+    enum TWhile { CompletionBox, ErrorBox, MainWindow };
+    const struct
+    {
+        const char* Name;
+        int Signal; // 0: the X server ends
+    } Ends[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"X server", 0}};
+    for (const auto& End : Ends)
+        for (TWhile While : {CompletionBox, ErrorBox, MainWindow}) {
+            SCOPED_TRACE(std::string(End.Name) + ", " +
+                         (While == CompletionBox ? "completion box"
+                          : While == ErrorBox    ? "error box"
+                                                 : "main window after a failure"));
+            TXvfb X;
+            ASSERT_FALSE(X.Display().empty());
+            Clean();
+            if (While == CompletionBox)
+                fs::create_directory(Folder);
+            auto Running = Start(X.Display());
+            TWindow Box = WaitForBox(X.Display(), *Running);
+            ASSERT_FALSE(Box.Id.empty()) << "no box came up";
+            if (While == MainWindow) {
+                Press(X.Display(), Box, "Return");
+                ASSERT_FALSE(WaitForMain(X.Display(), *Running).Id.empty());
+            }
+            EXPECT_EQ(fs::exists(Marker), While == CompletionBox);
+            if (End.Signal)
+                kill(pid_t(Running->Pid()), End.Signal);
+            else
+                X.Stop(SIGKILL);
+            ASSERT_TRUE(Running->Finish(10000)) << "the program stayed";
+            std::string Errors = Running->Errors();
+            EXPECT_FALSE(Running->Crashed()) << Errors;
+            EXPECT_EQ(Running->ExitCode(), While == CompletionBox ? 76 : 1) << Errors;
+            EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
+            EXPECT_EQ(fs::exists(Marker), While == CompletionBox);
+        }
+}
+
+// What a user asks of a command before running it: --help, -h and --version are answered on
+// standard output, with exit code 0, and nothing else is done: no display is opened (there is
+// none to open), the marker's folder is not touched. The help names this build's marker and
+// both options; the version is the project's, with the licence's copyright line.
+TEST_F(QtLife, HelpAndVersionAreAnsweredAndChangeNothing)
+{
+    const std::string Version =
+        std::string("Setup ") + SETUP_VERSION_TEXT + "\n" + SETUP_COPYRIGHT_TEXT + "\n";
+    for (const char* Asked : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(Asked);
+        Clean();
+        fs::create_directory(Folder);
+        TMarkerWatch Watch;
+        ASSERT_TRUE(Watch.Watching());
+        auto Running = Start("", {}, {Asked});
+        ASSERT_TRUE(Running->Finish(10000)) << "the program stayed";
+        std::string Output = Running->Output();
+        EXPECT_EQ(Running->Errors(), "");
+        EXPECT_FALSE(Running->Crashed());
+        EXPECT_EQ(Running->ExitCode(), 0);
+        if (std::string(Asked) == "--version") {
+            EXPECT_EQ(Output, Version);
+        } else {
+            EXPECT_EQ(Output.rfind("Usage: Setup [--help | --version]\n", 0), 0u) << Output;
+            EXPECT_NE(Output.find(Marker.string()), std::string::npos) << Output;
+            EXPECT_NE(Output.find("-h, --help"), std::string::npos) << Output;
+            EXPECT_EQ(Output.back(), '\n');
+        }
+        EXPECT_EQ(Watch.Changes(), "");
+        EXPECT_TRUE(fs::is_empty(Folder));
+    }
+}
+
+// Any other command line is left alone, as the program takes none: the step runs and its box
+// comes up; answered, the program ends with 0.
+TEST_F(QtLife, OtherArgumentsAreIgnored)
+{
+    for (const char* Given : {"--helpme", "-v", "help", "--", "-hv", "--Version"}) {
+        SCOPED_TRACE(Given);
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        fs::create_directory(Folder);
+        TMarkerWatch Watch;
+        ASSERT_TRUE(Watch.Watching());
+        auto Running = Start(X.Display(), {}, {Given});
+        TWindow Box = WaitForBox(X.Display(), *Running);
+        ASSERT_FALSE(Box.Id.empty()) << "no box came up";
+        EXPECT_EQ(Watch.Changes(), "+");
+        Press(X.Display(), Box, "Return");
+        ASSERT_TRUE(Running->Finish(10000)) << "the program stayed";
+        EXPECT_EQ(Running->ExitCode(), 0) << Running->Errors();
+        EXPECT_EQ(Running->Output(), "");
+        EXPECT_TRUE(fs::exists(Marker));
     }
 }
 
