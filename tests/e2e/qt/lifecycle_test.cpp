@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -586,6 +587,53 @@ TEST_F(QtLife, OtherArgumentsAreIgnored)
         ASSERT_TRUE(Running->Finish(10000)) << "the program stayed";
         EXPECT_EQ(Running->ExitCode(), 0) << Running->Errors();
         EXPECT_EQ(Running->Output(), "");
+        EXPECT_TRUE(fs::exists(Marker));
+    }
+}
+
+// Copies started together (a double-click, a menu entry launched twice): one runs the step and
+// shows its message; each other one finds it at work, says so in a box of its own and, answered,
+// ends with 75, the marker untouched. So the marker is created once, whichever copy wins. The
+// copies share the user's runtime folder, or have none (the lock then lives in /tmp).
+TEST_F(QtLife, CopiesStartedTogetherFlipTheMarkerOnce)
+{
+    const struct
+    {
+        int Copies;
+        bool RuntimeFolder;
+    } Table[] = {{2, true}, {10, true}, {2, false}};
+    for (const auto& Case : Table) {
+        SCOPED_TRACE(std::to_string(Case.Copies) + " copies, " +
+                     (Case.RuntimeFolder ? "with" : "without") + " a runtime folder");
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        fs::create_directory(Folder);
+        TMarkerWatch Watch;
+        ASSERT_TRUE(Watch.Watching());
+        TTempDir Runtime;
+        fs::permissions(Runtime.Path(), fs::perms::owner_all);
+        std::vector<std::pair<QString, QString>> Environment;
+        if (Case.RuntimeFolder)
+            Environment.emplace_back("XDG_RUNTIME_DIR", QString::fromStdString(Runtime.Path()));
+        std::vector<std::unique_ptr<TRunning>> Copies;
+        for (int Copy = 0; Copy < Case.Copies; ++Copy)
+            Copies.push_back(Start(X.Display(), Environment));
+        std::vector<TWindow> Boxes;
+        for (auto& Copy : Copies) {
+            Boxes.push_back(WaitForBox(X.Display(), *Copy));
+            ASSERT_FALSE(Boxes.back().Id.empty()) << "a copy showed no box";
+        }
+        EXPECT_EQ(Watch.Changes(), "+") << "with every copy's box up";
+        std::map<int, int> Codes;
+        for (size_t Copy = 0; Copy < Copies.size(); ++Copy) {
+            Press(X.Display(), Boxes[Copy], "Return");
+            ASSERT_TRUE(Copies[Copy]->Finish(10000)) << "a copy stayed";
+            EXPECT_FALSE(Copies[Copy]->Crashed());
+            ++Codes[Copies[Copy]->ExitCode()];
+        }
+        EXPECT_EQ(Codes, (std::map<int, int>{{0, 1}, {75, Case.Copies - 1}}));
+        EXPECT_EQ(Watch.Changes(), "+");
         EXPECT_TRUE(fs::exists(Marker));
     }
 }
