@@ -638,4 +638,160 @@ TEST_F(QtLife, CopiesStartedTogetherFlipTheMarkerOnce)
     }
 }
 
+// A session bus that takes the connection and never answers: the bus that D-Bus started for a
+// display (no session bus of the user's: SSH, CI, kiosks) as it goes away with the display, so
+// that Qt's accessibility bridge waits on it.
+class TSilentBus
+{
+public:
+    explicit TSilentBus(const fs::path& Path) : FPath(Path)
+    {
+        FSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un Address = {};
+        Address.sun_family = AF_UNIX;
+        Path.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
+        if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) ||
+            listen(FSocket, 16))
+            FPath.clear();
+    }
+    ~TSilentBus()
+    {
+        if (FSocket >= 0)
+            close(FSocket);
+        if (!FPath.empty())
+            fs::remove(FPath);
+    }
+    TSilentBus(const TSilentBus&) = delete;
+    TSilentBus& operator=(const TSilentBus&) = delete;
+
+    std::string Address() const { return FPath.empty() ? "" : "unix:path=" + FPath.string(); }
+
+private:
+    int FSocket = -1;
+    fs::path FPath;
+};
+
+// One run with the X server ended Delay after the start: how it ended, what it said, how long
+// it took from the X server's end.
+struct TLostRun
+{
+    bool Ended = false, Crashed = false;
+    int ExitCode = -1;
+    std::string Display, Errors, Changes;
+    std::chrono::milliseconds Took{};
+};
+
+TLostRun RunAndLoseTheDisplay(const fs::path& Work, const fs::path& Home,
+                              std::chrono::microseconds Delay, bool SilentBus, bool Watched)
+{
+    TLostRun Run;
+    std::unique_ptr<TMarkerWatch> Watch;
+    if (Watched)
+        Watch = std::make_unique<TMarkerWatch>();
+    TSilentBus Bus(Work / "bus");
+    fs::create_directories(Work / "runtime");
+    fs::permissions(Work / "runtime", fs::perms::owner_all);
+    TXvfb X;
+    Run.Display = X.Display();
+    if (Run.Display.empty())
+        return Run;
+    std::vector<std::pair<QString, QString>> Environment = {
+        {"DISPLAY", QString::fromStdString(X.Display())},
+        {"XDG_RUNTIME_DIR", QString::fromStdString((Work / "runtime").string())}};
+    if (SilentBus)
+        Environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(Bus.Address()));
+    TRunning Running(Program, Work, Home, Environment);
+    std::this_thread::sleep_for(Delay);
+    X.Stop(SIGTERM);
+    auto Stopped = std::chrono::steady_clock::now();
+    Run.Ended = Running.Finish(20000);
+    Run.Took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - Stopped);
+    Run.Crashed = Running.Crashed();
+    Run.ExitCode = Running.ExitCode();
+    Run.Errors = Running.Errors();
+    if (Watch)
+        Run.Changes = Watch->Changes();
+    return Run;
+}
+
+// What every run must show: it ended of itself within a few seconds of the X server's end, no
+// crash, and said so in one line of its own that names the display.
+void ExpectEndedWithOneLine(const TLostRun& Run, const std::string& Trace)
+{
+    SCOPED_TRACE(Trace);
+    ASSERT_FALSE(Run.Display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(Run.Ended) << "still running 20 s after the X server's end";
+    EXPECT_LT(Run.Took.count(), 5000) << "ended " << Run.Took.count() << " ms after the X server";
+    EXPECT_FALSE(Run.Crashed) << Run.Errors;
+    EXPECT_EQ(std::count(Run.Errors.begin(), Run.Errors.end(), '\n'), 1) << Run.Errors;
+    EXPECT_EQ(Run.Errors.rfind("Setup: ", 0), 0u) << Run.Errors;
+    EXPECT_NE(Run.Errors.find("\"" + Run.Display + "\""), std::string::npos) << Run.Errors;
+}
+
+// The X server ended at the moments of the start-up where Qt's accessibility bridge asks the
+// session bus (about 25 to 32 ms after the start here) and around them, 400 runs, with no
+// session bus at all and with one that never answers: each run ends within a few seconds of
+// the X server's end, with its one line; with 1, or with 76 exactly when the step flipped the
+// marker. The runs without the marker's folder (the error box: never done) go eight at a time,
+// each with its own runtime folder; those with it one at a time, each watched.
+TEST_F(QtLife, ALostDisplayEndsItWithinSecondsWithOneLine)
+{
+    auto MomentOf = [](int Run, int Runs) {
+        // Half the runs in 20-40 ms, the others spread over 0-120 ms.
+        return Run % 2 ? std::chrono::microseconds(20'000 + (Run * 20'000 / Runs))
+                       : std::chrono::microseconds(Run * 120'000 / Runs);
+    };
+    constexpr int Lanes = 8, LaneRuns = 40;
+    std::vector<std::vector<TLostRun>> Results(Lanes);
+    std::vector<std::unique_ptr<TTempDir>> Works;
+    for (int Lane = 0; Lane < Lanes; ++Lane)
+        Works.push_back(std::make_unique<TTempDir>());
+    std::vector<std::thread> Threads;
+    for (int Lane = 0; Lane < Lanes; ++Lane)
+        Threads.emplace_back([&, Lane] {
+            for (int Run = 0; Run < LaneRuns; ++Run)
+                Results[Lane].push_back(RunAndLoseTheDisplay(
+                    Works[Lane]->Path(), Home.Path(),
+                    MomentOf(Run * Lanes + Lane, Lanes * LaneRuns), Run % 2 == 0, false));
+        });
+    for (std::thread& Thread : Threads)
+        Thread.join();
+    for (int Lane = 0; Lane < Lanes; ++Lane)
+        for (int Run = 0; Run < LaneRuns; ++Run) {
+            const TLostRun& Lost = Results[Lane][size_t(Run)];
+            std::string Trace =
+                "without the folder, lane " + std::to_string(Lane) + ", run " +
+                std::to_string(Run) + ", after " +
+                std::to_string(MomentOf(Run * Lanes + Lane, Lanes * LaneRuns).count()) + " us" +
+                (Run % 2 == 0 ? ", silent bus" : "");
+            ExpectEndedWithOneLine(Lost, Trace);
+            EXPECT_EQ(Lost.ExitCode, 1) << Trace << ": " << Lost.Errors;
+        }
+    EXPECT_FALSE(fs::exists(Folder));
+    for (const auto& Lane : Works)
+        EXPECT_EQ(CoreFilesIn(Lane->Path()), std::vector<std::string>{});
+
+    constexpr int Watched = 80;
+    std::map<int, int> Codes;
+    for (int Run = 0; Run < Watched; ++Run) {
+        Clean();
+        fs::create_directory(Folder);
+        bool Silent = Run % 5 == 0;
+        auto Moment = MomentOf(Run, Watched);
+        TLostRun Lost = RunAndLoseTheDisplay(Work.Path(), Home.Path(), Moment, Silent, true);
+        std::string Trace = "with the folder, run " + std::to_string(Run) + ", after " +
+                            std::to_string(Moment.count()) + " us" + (Silent ? ", silent bus" : "");
+        ExpectEndedWithOneLine(Lost, Trace);
+        EXPECT_TRUE(Lost.Changes == "" || Lost.Changes == "+") << Trace;
+        EXPECT_EQ(Lost.ExitCode, Lost.Changes == "+" ? 76 : 1) << Trace << ": " << Lost.Errors;
+        ++Codes[Lost.ExitCode];
+    }
+    std::string Tally;
+    for (const auto& [Code, Count] : Codes)
+        Tally += std::to_string(Code) + " x" + std::to_string(Count) + "; ";
+    RecordProperty("exit codes with the folder", Tally);
+    EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
+}
+
 } // namespace
