@@ -169,7 +169,10 @@ void TApplication::EndUnlessAlone(bool Alone)
 {
     if (Alone)
         return;
-    ShowException(Exception(u"Another copy of " + Title() + u" is running"));
+    String Text = u"Another copy of ";
+    Text += Title();
+    Text += u" is running";
+    ShowException(Exception(Text));
     std::_Exit(ExitAnotherCopyRuns);
 }
 

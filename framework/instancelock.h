@@ -4,12 +4,8 @@
 
 #include "system.h"
 
-// Takes the lock of this program file (the running executable, Program its full path) for
-// this user, Title naming it: true when this process holds it now, false when another copy of
-// the program holds it. It is the system's, held for as long as the process lives. When it
-// cannot be had for another reason, the process goes on as if it held it.
+// Takes the lock of this program for this user (on Windows: in this session), Title naming it:
+// true when this process holds it now, false when another copy of the program holds it. It is
+// the system's, held for as long as the process lives. When it cannot be had for another
+// reason, the process goes on as if it held it.
 bool TakeInstanceLock(const String& Title);
-
-// The name of the lock of the program file Program: its title, and a hash of its path that
-// tells copies of the program in other places apart.
-String InstanceLockName(const String& Title, const String& Program);

@@ -1,11 +1,13 @@
 // The lock is flock's, on a file of its own in the user's runtime folder (XDG_RUNTIME_DIR); where
-// that is not a folder of the user's alone, in /tmp, named with the user's id. The file stays,
-// empty; the lock goes with the process.
+// that is not a folder of the user's alone, in /tmp, named with the user's id. The file is named
+// after the program's title and a hash of its path, which tells copies of the program in other
+// places apart. The file stays, empty; the lock goes with the process.
 #include "../instancelock.h"
 
 #include "../sysutils.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -14,6 +16,19 @@
 #include <unistd.h>
 
 namespace {
+
+std::string LockName(const String& Title, const std::string& Program)
+{
+    uint64_t Hash = 14695981039346656037u; // FNV-1a
+    for (unsigned char c : Program) {
+        Hash ^= c;
+        Hash *= 1099511628211u;
+    }
+    std::string Name = ToUtf8(Title) + '-';
+    for (int Shift = 60; Shift >= 0; Shift -= 4)
+        Name += "0123456789abcdef"[(Hash >> Shift) & 0xF];
+    return Name;
+}
 
 // A folder of this user's that no one else may write to.
 bool OwnFolder(const char* Path)
@@ -31,7 +46,7 @@ bool TakeInstanceLock(const String& Title)
 {
     if (Held >= 0)
         return true;
-    std::string Name = ToUtf8(InstanceLockName(Title, GetModuleName()));
+    std::string Name = LockName(Title, ToUtf8(GetModuleName()));
     const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string Path = OwnFolder(Runtime)
                            ? std::string(Runtime) + "/" + Name + ".lock"

@@ -156,7 +156,9 @@ std::string WhyNot(const QString& Fatal)
     return WhyNoX();
 }
 
-// What Qt says as it finds the X connection broken, before it ends the process itself.
+// What Qt says as it finds the X connection broken, before it ends the process itself (and,
+// while the display is being opened, with what it said held back and standard error in the file
+// in memory, nothing would be seen of it): the one line is said instead.
 bool SaysTheConnectionBroke(const QString& Text)
 {
     return Text.startsWith(QLatin1String("The X11 connection broke"));
@@ -169,16 +171,6 @@ void Hold(QtMsgType Type, const QMessageLogContext& Context, const QString& Text
     if (SaysTheConnectionBroke(Text))
         Say(Quoted(DisplayName()) + " went away");
     HeldMessages.push_back({Type, Context.category, Text});
-}
-
-// The process ends (Qt's exit, or the X library's on a broken connection) while the display is
-// being opened: what was said of it is in the file in memory, so the one line comes instead.
-bool Opening = false;
-
-void EndedWhileOpening()
-{
-    if (Opening)
-        Say(Quoted(DisplayName()) + " went away");
 }
 
 // Qt's X platform reads the server's replies while it sets its screens up, and a reply that
@@ -379,18 +371,12 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
 
     QApplication* Made = nullptr;
     std::exception_ptr Failure; // passed on once standard error and the handlers are back
-    static bool Registered = false;
-    if (!Registered)
-        std::atexit(EndedWhileOpening);
-    Registered = true;
-    Opening = true;
     try {
         TWatch Watch;
         Made = Make();
     } catch (...) {
         Failure = std::current_exception();
     }
-    Opening = false;
 
     sigaction(SIGSEGV, &EarlierSegv, nullptr);
     sigaction(SIGBUS, &EarlierBus, nullptr);

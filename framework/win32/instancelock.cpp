@@ -1,9 +1,7 @@
-// The lock is a named mutex in the session's namespace (Local\), owned by the main thread: the
-// system gives it up when the process ends. Paths are told apart as Windows does, letters of
-// either case alike.
+// The lock is a named mutex in the session's namespace (Local\), named after the program's
+// title and owned by the main thread: the system gives it up when the process ends.
 #include "../instancelock.h"
 
-#include "../sysutils.h"
 #include "native.h"
 
 namespace {
@@ -14,7 +12,8 @@ bool TakeInstanceLock(const String& Title)
 {
     if (Held)
         return true;
-    String Name = u"Local\\" + InstanceLockName(Title, LowerCase(GetModuleName()));
+    String Name = u"Local\\";
+    Name += Title;
     HANDLE Mutex = CreateMutexW(nullptr, FALSE, W(Name));
     if (!Mutex)
         return true;

@@ -704,7 +704,7 @@ TLostRun RunAndLoseTheDisplay(const fs::path& Work, const fs::path& Home,
     std::this_thread::sleep_for(Delay);
     X.Stop(SIGTERM);
     auto Stopped = std::chrono::steady_clock::now();
-    Run.Ended = Running.Finish(20000);
+    Run.Ended = Running.Finish(8000);
     Run.Took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - Stopped);
     Run.Crashed = Running.Crashed();
@@ -721,7 +721,7 @@ void ExpectEndedWithOneLine(const TLostRun& Run, const std::string& Trace)
 {
     SCOPED_TRACE(Trace);
     ASSERT_FALSE(Run.Display.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(Run.Ended) << "still running 20 s after the X server's end";
+    ASSERT_TRUE(Run.Ended) << "still running 8 s after the X server's end";
     EXPECT_LT(Run.Took.count(), 5000) << "ended " << Run.Took.count() << " ms after the X server";
     EXPECT_FALSE(Run.Crashed) << Run.Errors;
     EXPECT_EQ(std::count(Run.Errors.begin(), Run.Errors.end(), '\n'), 1) << Run.Errors;
