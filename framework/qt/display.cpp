@@ -156,9 +156,9 @@ std::string WhyNot(const QString& Fatal)
     return WhyNoX();
 }
 
-// What Qt says as it finds the X connection broken, before it ends the process itself (and,
-// while the display is being opened, with what it said held back and standard error in the file
-// in memory, nothing would be seen of it): the one line is said instead.
+// What Qt says as it finds the X connection broken, before it ends the process itself (while
+// the display is being opened, what it says is held back and standard error is the file in
+// memory: nothing would be seen of it): the one line is said instead.
 bool SaysTheConnectionBroke(const QString& Text)
 {
     return Text.startsWith(QLatin1String("The X11 connection broke"));
@@ -171,6 +171,17 @@ void Hold(QtMsgType Type, const QMessageLogContext& Context, const QString& Text
     if (SaysTheConnectionBroke(Text))
         Say(Quoted(DisplayName()) + " went away");
     HeldMessages.push_back({Type, Context.category, Text});
+}
+
+// The process ends while the display is being opened without a word through Qt (the X library
+// ends it when the connection breaks while it is being set up, after writing to standard error,
+// which is the file in memory then): the one line comes instead.
+bool Opening = false;
+
+void EndedWhileOpening()
+{
+    if (Opening)
+        Say(Quoted(DisplayName()) + " went away");
 }
 
 // Qt's X platform reads the server's replies while it sets its screens up, and a reply that
@@ -371,12 +382,18 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
 
     QApplication* Made = nullptr;
     std::exception_ptr Failure; // passed on once standard error and the handlers are back
+    static bool Registered = false;
+    if (!Registered)
+        std::atexit(EndedWhileOpening);
+    Registered = true;
+    Opening = true;
     try {
         TWatch Watch;
         Made = Make();
     } catch (...) {
         Failure = std::current_exception();
     }
+    Opening = false;
 
     sigaction(SIGSEGV, &EarlierSegv, nullptr);
     sigaction(SIGBUS, &EarlierBus, nullptr);

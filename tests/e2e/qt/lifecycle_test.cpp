@@ -710,6 +710,12 @@ TLostRun RunAndLoseTheDisplay(const fs::path& Work, const fs::path& Home,
     Run.Crashed = Running.Crashed();
     Run.ExitCode = Running.ExitCode();
     Run.Errors = Running.Errors();
+    std::error_code Gone;
+    if (!Run.Ended) // where its threads wait, for the message
+        for (const auto& Task :
+             fs::directory_iterator("/proc/" + std::to_string(Running.Pid()) + "/task", Gone))
+            Run.Errors += "thread " + ReadFile(Task.path() / "comm") + " waits in " +
+                          ReadFile(Task.path() / "wchan") + "\n";
     if (Watch)
         Run.Changes = Watch->Changes();
     return Run;
@@ -721,7 +727,7 @@ void ExpectEndedWithOneLine(const TLostRun& Run, const std::string& Trace)
 {
     SCOPED_TRACE(Trace);
     ASSERT_FALSE(Run.Display.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(Run.Ended) << "still running 8 s after the X server's end";
+    ASSERT_TRUE(Run.Ended) << "still running 8 s after the X server's end: " << Run.Errors;
     EXPECT_LT(Run.Took.count(), 5000) << "ended " << Run.Took.count() << " ms after the X server";
     EXPECT_FALSE(Run.Crashed) << Run.Errors;
     EXPECT_EQ(std::count(Run.Errors.begin(), Run.Errors.end(), '\n'), 1) << Run.Errors;
