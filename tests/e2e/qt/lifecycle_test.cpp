@@ -617,6 +617,7 @@ TEST_F(QtLife, CopiesStartedTogetherFlipTheMarkerOnce)
         if (Case.RuntimeFolder)
             Environment.emplace_back("XDG_RUNTIME_DIR", QString::fromStdString(Runtime.Path()));
         std::vector<std::unique_ptr<TRunning>> Copies;
+        Copies.reserve(size_t(Case.Copies));
         for (int Copy = 0; Copy < Case.Copies; ++Copy)
             Copies.push_back(Start(X.Display(), Environment));
         std::vector<TWindow> Boxes;
@@ -751,9 +752,11 @@ TEST_F(QtLife, ALostDisplayEndsItWithinSecondsWithOneLine)
     constexpr int Lanes = 8, LaneRuns = 40;
     std::vector<std::vector<TLostRun>> Results(Lanes);
     std::vector<std::unique_ptr<TTempDir>> Works;
+    Works.reserve(Lanes);
     for (int Lane = 0; Lane < Lanes; ++Lane)
         Works.push_back(std::make_unique<TTempDir>());
     std::vector<std::thread> Threads;
+    Threads.reserve(Lanes);
     for (int Lane = 0; Lane < Lanes; ++Lane)
         Threads.emplace_back([&, Lane] {
             for (int Run = 0; Run < LaneRuns; ++Run)
