@@ -189,6 +189,17 @@ void TApplication::Abandon()
     FHandle = nullptr;
 }
 
+void TApplication::EndUnlessAlone(bool Alone)
+{
+    if (Alone)
+        return;
+    String Text = u"Another copy of ";
+    Text += Title();
+    Text += u" is running";
+    ShowException(Exception(Text));
+    std::_Exit(ExitAnotherCopyRuns);
+}
+
 String TitleFromFileName(const String& FileName)
 {
     size_t Slash = FileName.find_last_of(u"\\/");

@@ -124,6 +124,10 @@ public:
     // Backend: the process ends from inside an event loop, where the forms and the native
     // application are still in use; they are left to the system instead of being destroyed.
     void Abandon();
+    // Backend, at the end of Initialize, Alone what TakeInstanceLock said at its start: when
+    // another copy of the program runs, says so in the error box and ends the process with
+    // ExitAnotherCopyRuns, before any form is made; else returns, the lock held for the process.
+    void EndUnlessAlone(bool Alone);
 
 private:
     String FTitle;

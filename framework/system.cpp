@@ -1,6 +1,22 @@
 #include "system.h"
 
+#include <csignal>
+
 int ExitCode = 0;
+
+namespace {
+volatile std::sig_atomic_t WorkDone = 0;
+}
+
+void MessageShown()
+{
+    WorkDone = 1;
+}
+
+int OutsideEndCode()
+{
+    return WorkDone ? ExitEndedAfterItsMessage : 1;
+}
 
 std::string ToUtf8(std::u16string_view Text)
 {

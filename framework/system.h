@@ -13,3 +13,19 @@ String FromUtf8(std::string_view Text);
 // The code the program's entry returns, and so the process's exit code: 0, or the code of the
 // last failure the framework reported that no later handler got past (TApplication).
 extern int ExitCode;
+
+// The framework's own exit codes, beside 0, 1 and a failure's code (3, 5, 32, ...): codes that
+// no failure of a file gives, on either system.
+// Another copy of the program runs: this one did nothing and said so.
+constexpr int ExitAnotherCopyRuns = 75;
+// The program's work was done and its message shown (ShowMessagePos), and the process was then
+// ended from outside before it got to its end: the session ended, the display went away, or a
+// signal to end came (SIGTERM, SIGINT, SIGHUP).
+constexpr int ExitEndedAfterItsMessage = 76;
+
+// From here on a process ended from outside has done its work: ShowMessagePos calls it as the
+// message comes up.
+void MessageShown();
+// The code a process ended from outside ends with: 1 until MessageShown, then
+// ExitEndedAfterItsMessage. Safe to call from a signal handler.
+int OutsideEndCode();

@@ -158,5 +158,6 @@ void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Ow
 
 void ShowMessagePos(const String& Msg, int X, int Y)
 {
+    MessageShown();
     ShowBox(false, Application->Title(), Msg, DialogOwner(), X, Y);
 }

@@ -5,14 +5,19 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -29,6 +34,9 @@ using namespace std::chrono_literals;
 // program's own, and how long that one may take.
 constexpr auto Patience = 3s;
 constexpr auto ProbePatience = 2s;
+constexpr auto Recheck = 1s;
+// How long Qt may take to end the process itself once the X server has closed the connection.
+constexpr auto Grace = 2s;
 
 // Qt's messages while it opens the display, held back: when no display can be opened, the
 // program says so in one line of its own instead of Qt's advice about its plugins.
@@ -148,11 +156,32 @@ std::string WhyNot(const QString& Fatal)
     return WhyNoX();
 }
 
+// What Qt says as it finds the X connection broken, before it ends the process itself (while
+// the display is being opened, what it says is held back and standard error is the file in
+// memory: nothing would be seen of it): the one line is said instead.
+bool SaysTheConnectionBroke(const QString& Text)
+{
+    return Text.startsWith(QLatin1String("The X11 connection broke"));
+}
+
 void Hold(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
 {
     if (Type == QtFatalMsg)
         Say(WhyNot(Text));
+    if (SaysTheConnectionBroke(Text))
+        Say(Quoted(DisplayName()) + " went away");
     HeldMessages.push_back({Type, Context.category, Text});
+}
+
+// The process ends while the display is being opened without a word through Qt (the X library
+// ends it when the connection breaks while it is being set up, after writing to standard error,
+// which is the file in memory then): the one line comes instead.
+bool Opening = false;
+
+void EndedWhileOpening()
+{
+    if (Opening)
+        Say(Quoted(DisplayName()) + " went away");
 }
 
 // Qt's X platform reads the server's replies while it sets its screens up, and a reply that
@@ -232,29 +261,97 @@ private:
         std::unique_lock<std::mutex> Guard(FLock);
         if (FChanged.wait_for(Guard, Patience, [this] { return FOpened; }))
             return;
-        // The probe may wait for ever: it is left to itself, and what it finds is shared.
-        struct TProbe
-        {
-            std::mutex Lock;
-            std::condition_variable Done;
-            bool Answered = false;
-        };
-        auto Probe = std::make_shared<TProbe>();
-        std::thread([Probe, Name = DisplayName()] {
-            xcb_disconnect(xcb_connect(Name.c_str(), nullptr));
-            std::lock_guard<std::mutex> Done(Probe->Lock);
-            Probe->Answered = true;
-            Probe->Done.notify_all();
-        }).detach();
-        Guard.unlock();
-        std::unique_lock<std::mutex> Waiting(Probe->Lock);
-        if (Probe->Done.wait_for(Waiting, ProbePatience, [&] { return Probe->Answered; }))
-            return; // it answers: Qt is slow, not the display silent
-        Guard.lock();
-        if (!FOpened)
-            Say(Quoted(DisplayName()) + " does not answer");
+        // Asked again each second while Qt is slow: the display may go away meanwhile, and Qt
+        // may then wait for ever on something else.
+        for (;;) {
+            // The probe may wait for ever: it is left to itself, and what it finds is shared.
+            struct TProbe
+            {
+                std::mutex Lock;
+                std::condition_variable Done;
+                bool Answered = false, Connected = false;
+            };
+            auto Probe = std::make_shared<TProbe>();
+            std::thread([Probe, Name = DisplayName()] {
+                xcb_connection_t* Connection = xcb_connect(Name.c_str(), nullptr);
+                bool Connected = !xcb_connection_has_error(Connection);
+                xcb_disconnect(Connection);
+                std::lock_guard<std::mutex> Done(Probe->Lock);
+                Probe->Answered = true;
+                Probe->Connected = Connected;
+                Probe->Done.notify_all();
+            }).detach();
+            Guard.unlock();
+            std::unique_lock<std::mutex> Waiting(Probe->Lock);
+            bool Answered =
+                Probe->Done.wait_for(Waiting, ProbePatience, [&] { return Probe->Answered; });
+            bool Connected = Probe->Connected;
+            Waiting.unlock();
+            Guard.lock();
+            if (FOpened)
+                return;
+            if (!Answered)
+                Say(Quoted(DisplayName()) + " does not answer");
+            if (!Connected)
+                Say(Quoted(DisplayName()) + " went away"); // it was there when Qt began
+            // It answers: Qt is slow, not the display silent.
+            if (FChanged.wait_for(Guard, Recheck, [this] { return FOpened; }))
+                return;
+        }
     }
 };
+
+// Once the display is open: its loss is said in one line of the program's own, "<Title>: the
+// display ":N" went away", and ends the process with OutsideEndCode(), as the session's end does.
+// Qt finds the loss as it reads the connection, and whatever it says of it then (its own lines,
+// and the X library's) is this line instead. A program that Qt does not let find it, because its
+// thread waits on something else (a call to a session bus that went away with the display), is
+// ended by a watch of the program's own on the connection, a little after the X server closed
+// it.
+std::atomic<xcb_connection_t*> Open = nullptr; // until Qt closes it, as the application ends
+std::string LostLine;
+
+[[noreturn]] void Lost()
+{
+    WriteAll(STDERR_FILENO, LostLine);
+    _exit(OutsideEndCode());
+}
+
+void WhileOpen(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
+{
+    xcb_connection_t* Connection = Open;
+    if ((Connection && xcb_connection_has_error(Connection)) || SaysTheConnectionBroke(Text))
+        Lost();
+    if (LaterHandler)
+        LaterHandler(Type, Context, Text);
+    else
+        std::fputs((qFormatLogMessage(Type, Context, Text) + u'\n').toLocal8Bit().constData(),
+                   stderr);
+}
+
+void WatchTheConnection(QApplication& Made)
+{
+    auto* X11 = Made.nativeInterface<QNativeInterface::QX11Application>();
+    if (!X11 || !X11->connection())
+        return;
+    Open = X11->connection();
+    qAddPostRoutine([] { Open = nullptr; });
+    qInstallMessageHandler(WhileOpen);
+    // A copy of the connection's socket of its own, which stays valid whatever Qt does with its
+    // own: the server's closing it shows on both.
+    int Socket = fcntl(xcb_get_file_descriptor(Open), F_DUPFD_CLOEXEC, 3);
+    if (Socket < 0)
+        return;
+    std::thread([Socket] {
+        pollfd Watch = {Socket, POLLRDHUP, 0};
+        while (poll(&Watch, 1, -1) < 0 && errno == EINTR) {
+        }
+        if (Watch.revents & POLLNVAL)
+            return;
+        std::this_thread::sleep_for(Grace);
+        Lost();
+    }).detach();
+}
 
 } // namespace
 
@@ -266,6 +363,8 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
     Prefix += "no display could be opened: ";
     FindLocalSocket();
     GoneLine = Prefix + Quoted(DisplayName()) + " went away\n";
+    LostLine = ToUtf8(Title) + (Title.empty() ? "" : ": ") + "the display " +
+               Quoted(DisplayName()) + " went away\n";
 
     // A display that goes away while the program writes to it would otherwise end the process
     // with SIGPIPE: the write fails instead, and the lost connection ends it with exit code 1.
@@ -283,12 +382,18 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
 
     QApplication* Made = nullptr;
     std::exception_ptr Failure; // passed on once standard error and the handlers are back
+    static bool Registered = false;
+    if (!Registered)
+        std::atexit(EndedWhileOpening);
+    Registered = true;
+    Opening = true;
     try {
         TWatch Watch;
         Made = Make();
     } catch (...) {
         Failure = std::current_exception();
     }
+    Opening = false;
 
     sigaction(SIGSEGV, &EarlierSegv, nullptr);
     sigaction(SIGBUS, &EarlierBus, nullptr);
@@ -311,5 +416,7 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
     HeldMessages.clear();
     if (Failure)
         std::rethrow_exception(Failure);
+    if (Made)
+        WatchTheConnection(*Made);
     return Made;
 }

@@ -14,11 +14,14 @@
 // (MainFormOnTaskBar: the window manager's business), scaling for the resolution (Qt's own),
 // controls other than TButton, the design's Left and Top, Font.Color and TextHeight, modal
 // forms.
-// Opening the display is display.cpp's, the desktop's session session.cpp's.
+// Opening the display is display.cpp's, the desktop's session and the signals that end the
+// program session.cpp's, the command line commandline.cpp's.
 #include "../forms.h"
 
+#include "../instancelock.h"
 #include "accessible.h"
 #include "box.h"
+#include "commandline.h"
 #include "display.h"
 #include "icon.h"
 #include "native.h"
@@ -88,10 +91,15 @@ bool LoopEnded = false;
 // session is logged out), wherever it is: inside an event loop, or in start-up while a window
 // or a box is being made. The forms and the QApplication are then in use by the code on the
 // stack: they are left to the system, not destroyed under it.
+// Ended so after the program's message was shown, the process ends with the code that says the
+// work was done (OutsideEndCode), not with Qt's 1.
 void LeaveWhatIsInUse()
 {
-    if (!LoopEnded || QThread::currentThread()->loopLevel() > 0)
+    if (!LoopEnded || QThread::currentThread()->loopLevel() > 0) {
         Application->Abandon();
+        if (OutsideEndCode() != 1)
+            std::_Exit(OutsideEndCode());
+    }
 }
 
 } // namespace
@@ -167,6 +175,9 @@ void TForm::Show()
 
 void TApplication::Initialize()
 {
+    AnswerCommandLine();
+    EndOnSignals();
+    bool Alone = TakeInstanceLock(Title());
     if (!QApplication::instance()) {
         ArgvZero = ToUtf8(Title());
         Argv[0] = ArgvZero.data();
@@ -181,6 +192,7 @@ void TApplication::Initialize()
     QApplication::setWindowIcon(IconResource("MAINICON"));
     // The desktop entry the .deb installs (packaging/quarbo-upgrade-marker.desktop).
     QGuiApplication::setDesktopFileName(QStringLiteral("quarbo-upgrade-marker"));
+    EndUnlessAlone(Alone);
 }
 
 void TApplication::DestroyHandle()

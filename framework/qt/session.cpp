@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QSessionManager>
 
+#include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -19,10 +21,15 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Watched == qApp && Event->type() == QEvent::Quit)
-            std::_Exit(1);
+            std::_Exit(OutsideEndCode());
         return false;
     }
 };
+
+void EndHere(int)
+{
+    _exit(OutsideEndCode());
+}
 
 void NeverRestart(QSessionManager& Manager)
 {
@@ -43,4 +50,13 @@ void JoinSession(QApplication& App)
     // default, to be started again.
     QObject::connect(&App, &QGuiApplication::commitDataRequest, NeverRestart);
     QObject::connect(&App, &QGuiApplication::saveStateRequest, NeverRestart);
+}
+
+void EndOnSignals()
+{
+    struct sigaction End = {};
+    End.sa_handler = EndHere;
+    sigemptyset(&End.sa_mask);
+    for (int Signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(Signal, &End, nullptr);
 }

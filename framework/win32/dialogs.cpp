@@ -6,5 +6,6 @@ bool UseLatestCommonDialogs = true;
 
 void ShowMessagePos(const String& Msg, int X, int Y)
 {
+    MessageShown();
     ShowBox(BoxFacts(), TaskDialogFunction(), Msg, X, Y);
 }

@@ -23,6 +23,7 @@
 // places the window), Font.Color and TextHeight (read, not used), modal forms.
 #include "../forms.h"
 
+#include "../instancelock.h"
 #include "boxstyle.h"
 #include "systemfunctions.h"
 
@@ -239,10 +240,10 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 LRESULT CALLBACK ApplicationWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
     // The session ends (the user logs off) while the program is up: it ends there and then, as
-    // a run that did not get through, and leaves its windows, in use by the loops on the stack,
-    // to the system.
+    // a run that did not get through or, once its message is up, as one whose work was done
+    // (OutsideEndCode), and leaves its windows, in use by the loops on the stack, to the system.
     if (Message == WM_ENDSESSION && W)
-        ExitProcess(1);
+        ExitProcess(UINT(OutsideEndCode()));
     return DefWindowProcW(Window, Message, W, L);
 }
 
@@ -290,6 +291,24 @@ void Dispatch(MSG& Message)
         return;
     TranslateMessage(&Message);
     DispatchMessageW(&Message);
+}
+
+// The application's own window: hidden, at the centre of the primary monitor's work area, so
+// that what it owns is centred there.
+HWND MakeApplicationWindow(const String& Caption)
+{
+    WNDCLASSEXW Class = {sizeof(Class)};
+    Class.lpfnWndProc = ApplicationWindowProc;
+    Class.hInstance = Instance();
+    Class.hIcon = LoadIconW(Instance(), L"MAINICON");
+    Class.lpszClassName = L"TApplication";
+    RegisterClassExW(&Class);
+    RECT Work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
+    return CreateWindowExW(0, L"TApplication", W(Caption),
+                           WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                           (Work.left + Work.right) / 2, (Work.top + Work.bottom) / 2, 0, 0,
+                           nullptr, nullptr, Instance(), nullptr);
 }
 
 } // namespace
@@ -363,6 +382,7 @@ void TForm::Show()
 
 void TApplication::Initialize()
 {
+    bool Alone = TakeInstanceLock(Title());
     // Themed controls and the newer dialogs, from the system's common controls (with the theme
     // library before them, both from the system folder).
     using TInit = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
@@ -370,24 +390,11 @@ void TApplication::Initialize()
         INITCOMMONCONTROLSEX Classes = {sizeof(Classes), ICC_STANDARD_CLASSES};
         Init(&Classes);
     }
-    if (FHandle)
-        return;
-    FrontAtStart = GetForegroundWindow();
-    WNDCLASSEXW Class = {sizeof(Class)};
-    Class.lpfnWndProc = ApplicationWindowProc;
-    Class.hInstance = Instance();
-    Class.hIcon = LoadIconW(Instance(), L"MAINICON");
-    Class.lpszClassName = L"TApplication";
-    RegisterClassExW(&Class);
-    // Hidden, at the centre of the primary monitor's work area, so that what it owns is
-    // centred there.
-    RECT Work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
-    String Caption = Title();
-    FHandle = CreateWindowExW(0, L"TApplication", W(Caption),
-                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                              (Work.left + Work.right) / 2, (Work.top + Work.bottom) / 2, 0, 0,
-                              nullptr, nullptr, Instance(), nullptr);
+    if (!FHandle) {
+        FrontAtStart = GetForegroundWindow();
+        FHandle = MakeApplicationWindow(Title());
+    }
+    EndUnlessAlone(Alone);
 }
 
 void TApplication::DestroyHandle()

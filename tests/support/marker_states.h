@@ -37,12 +37,15 @@ struct TStateName
 };
 
 // The exit code the README gives for a run that ended on an answer (UTF-8) once its window was
-// closed: 0 after the completion, else the failure's own code ("Invalid filename." 3, "File
-// access denied." 5, "I/O error N." N); -1 for any other answer.
+// closed: 0 after the completion, 75 for a copy that found another at work, else the failure's
+// own code ("Invalid filename." 3, "File access denied." 5, "I/O error N." N); -1 for any other
+// answer.
 inline long ExitCodeOf(const std::string& Answer)
 {
     if (Answer == "Upgrade dokončeno.")
         return 0;
+    if (Answer == "Another copy of Setup is running.")
+        return 75;
     if (Answer == "Invalid filename.")
         return 3;
     if (Answer == "File access denied.")

@@ -82,7 +82,8 @@ protected:
     std::vector<std::string> CoreFiles() const { return CoreFilesIn(Work.Path()); }
 };
 
-// Ends with the display gone while each of the program's three windows is up.
+// Ends with the display gone while each of the program's three windows is up: with 1 before the
+// step was done (the error box, the window after it), with 76 once it was (its message up).
 TEST_F(QtDesktop, TheDisplayGoingAwayEndsTheProgramWithAFailureAndNoCrash)
 {
     enum TWhile { CompletionBox, ErrorBox, MainWindowOnly };
@@ -111,7 +112,7 @@ TEST_F(QtDesktop, TheDisplayGoingAwayEndsTheProgramWithAFailureAndNoCrash)
         ASSERT_TRUE(Running.Finish()) << "the program stayed";
         std::string Errors = Running.Errors();
         EXPECT_FALSE(Running.Crashed()) << Errors;
-        EXPECT_EQ(Running.ExitCode(), 1) << Errors;
+        EXPECT_EQ(Running.ExitCode(), While == CompletionBox ? 76 : 1) << Errors;
         EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
         EXPECT_EQ(fs::exists(Marker), While == CompletionBox) << "the marker as the step left it";
     }

@@ -437,12 +437,13 @@ TEST_F(Hostile, AThousandStepsEndAsTheirParitySays)
     }
 }
 
-// Eight programs at once on one marker: each completes and ends with 0, none crashes, and the
-// folder holds an empty marker or nothing. A marker that another copy deleted between this
-// one's test and its own deletion is gone, as the deletion wanted, so that copy completes too.
+// Eight programs at once on one marker: each ends by itself, none crashes. A copy that finds
+// another at work says so (its box: "Another copy of <its title> is running.") and ends with 75,
+// leaving the marker alone; each other copy completes and ends with 0. So the marker is flipped
+// once for each completion, and at least one copy completes.
 TEST_F(Hostile, EightAtOnce)
 {
-    const std::set<std::string> Known = {Completed};
+    const std::string Refused = "Another copy of hostile_robot is running."; // its file's name
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         Clean();
@@ -457,16 +458,22 @@ TEST_F(Hostile, EightAtOnce)
         std::map<std::string, int> Seen;
         for (auto& Process : Processes) {
             TAnswer Answer = Finish(*Process);
-            EXPECT_TRUE(Answer.Finished && !Answer.Crashed && Answer.ExitCode == 0) << Answer;
-            EXPECT_TRUE(Known.count(Answer.Text)) << Answer;
+            EXPECT_TRUE(Answer.Finished && !Answer.Crashed) << Answer;
+            if (Answer.Text == Refused) {
+                EXPECT_EQ(Answer.ExitCode, 75) << Answer;
+            } else {
+                EXPECT_EQ(Answer.Text, Completed) << Answer;
+                EXPECT_EQ(Answer.ExitCode, 0) << Answer;
+            }
             ++Seen[Answer.Text];
         }
         std::string Tally;
         for (const auto& [Text, Count] : Seen)
             Tally += Text + " x" + std::to_string(Count) + "; ";
         RecordProperty(Present ? "answers, marker present" : "answers, marker absent", Tally);
-        std::string After = FolderState();
-        EXPECT_TRUE(After == "" || After == "datqorbTXT.dat = \n") << After << "\n" << Tally;
+        EXPECT_GE(Seen[Completed], 1) << Tally;
+        bool Flipped = Seen[Completed] % 2 == 1;
+        EXPECT_EQ(FolderState(), Present != Flipped ? "datqorbTXT.dat = \n" : "") << Tally;
     }
 }
 

@@ -8,6 +8,7 @@
 // and core files.
 #include "marker_case.h"
 #include "private_display.h"
+#include "setupversion.h"
 #include "tempdir.h"
 
 #include <QProcess>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -100,11 +102,15 @@ protected:
 
     TTempDir Work; // the program's working folder, where a core file would go
 
+    // On Display; with no display at all when it is empty.
     std::unique_ptr<TRunning> Start(const std::string& Display,
-                                    std::vector<std::pair<QString, QString>> Environment = {})
+                                    std::vector<std::pair<QString, QString>> Environment = {},
+                                    const QStringList& Arguments = {})
     {
-        Environment.emplace_back("DISPLAY", QString::fromStdString(Display));
-        return std::make_unique<TRunning>(Program, Work.Path(), Home.Path(), Environment);
+        if (!Display.empty())
+            Environment.emplace_back("DISPLAY", QString::fromStdString(Display));
+        return std::make_unique<TRunning>(Program, Work.Path(), Home.Path(), Environment,
+                                          Arguments);
     }
 
     std::vector<std::string> CoreFiles() const { return CoreFilesIn(Work.Path()); }
@@ -176,7 +182,8 @@ TEST_F(QtLife, KeysThatComeAfterTheStepAskedToEndRunNothing)
 
 // The X server ends at some moment of the program's start-up: before it connected, while it
 // builds its first box, while the box comes up, while the main window is made. Whenever it is,
-// the program ends with exit code 1, of itself, with no signal and no core file.
+// the program ends of itself, with no signal and no core file: with exit code 1 when the marker
+// is as it was, and with 76 when the step had flipped it (its message was coming up).
 TEST_F(QtLife, TheXServerEndingDuringStartUpEndsItWith1AndNoCrash)
 {
     constexpr int Runs = 40;
@@ -199,7 +206,7 @@ TEST_F(QtLife, TheXServerEndingDuringStartUpEndsItWith1AndNoCrash)
         ASSERT_TRUE(Running->Finish()) << "the program stayed";
         std::string Errors = Running->Errors();
         EXPECT_FALSE(Running->Crashed()) << Errors;
-        EXPECT_EQ(Running->ExitCode(), 1) << Errors;
+        EXPECT_EQ(Running->ExitCode(), fs::exists(Marker) ? 76 : 1) << Errors;
         EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
     }
 }
@@ -652,9 +659,10 @@ private:
 // or both, for a logout or as a checkpoint. Each time it says it must never be started again
 // (RestartStyleHint RestartNever, 3), so that a desktop that restores sessions does not run the
 // step at the next login; it stays up until told. The manager then tells it to die: it ends
-// there, with exit code 1, and leaves the marker as the step left it. One program a way: the
-// hint a client has set once stays set.
-TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
+// there and leaves the marker as the step left it, with exit code 1 when the step was not done
+// (the error box, the window after it) and 76 when it was and only its message was still up.
+// One program a way: the hint a client has set once stays set.
+TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItAsTheStepLeftIt)
 {
     enum TWhile { CompletionBox, ErrorBox, MainWindow };
     const struct
@@ -701,10 +709,323 @@ TEST_F(QtLife, TheSessionNeverStartsItAgainAndItsEndEndsItWith1)
         ASSERT_TRUE(Running->Finish(10000)) << "the program stayed after the session's end";
         std::string Errors = Running->Errors();
         EXPECT_FALSE(Running->Crashed()) << Errors;
-        EXPECT_EQ(Running->ExitCode(), 1) << Errors;
+        EXPECT_EQ(Running->ExitCode(), While == CompletionBox ? 76 : 1) << Errors;
         EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
         EXPECT_EQ(fs::exists(Marker), While == CompletionBox) << "the marker as the step left it";
     }
+}
+
+// Ended from outside while each window is up: a signal to end (a shutdown's SIGTERM, Ctrl+C's
+// SIGINT, a closed terminal's SIGHUP) or the X server gone. After the step, with its message
+// still up, the program ends with 76: done, as the marker shows; before it (the error box, the
+// window after it) with 1, the marker as it was. No crash, no core.
+TEST_F(QtLife, EndedFromOutsideItsCodeSaysWhetherTheStepWasDone)
+{
+    enum TWhile { CompletionBox, ErrorBox, MainWindow };
+    const struct
+    {
+        const char* Name;
+        int Signal; // 0: the X server ends
+    } Ends[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"X server", 0}};
+    for (const auto& End : Ends)
+        for (TWhile While : {CompletionBox, ErrorBox, MainWindow}) {
+            SCOPED_TRACE(std::string(End.Name) + ", " +
+                         (While == CompletionBox ? "completion box"
+                          : While == ErrorBox    ? "error box"
+                                                 : "main window after a failure"));
+            TXvfb X;
+            ASSERT_FALSE(X.Display().empty());
+            Clean();
+            if (While == CompletionBox)
+                fs::create_directory(Folder);
+            auto Running = Start(X.Display());
+            TWindow Box = WaitForBox(X.Display(), *Running);
+            ASSERT_FALSE(Box.Id.empty()) << "no box came up";
+            if (While == MainWindow) {
+                Press(X.Display(), Box, "Return");
+                ASSERT_FALSE(WaitForMain(X.Display(), *Running).Id.empty());
+            }
+            EXPECT_EQ(fs::exists(Marker), While == CompletionBox);
+            if (End.Signal)
+                kill(pid_t(Running->Pid()), End.Signal);
+            else
+                X.Stop(SIGKILL);
+            ASSERT_TRUE(Running->Finish(10000)) << "the program stayed";
+            std::string Errors = Running->Errors();
+            EXPECT_FALSE(Running->Crashed()) << Errors;
+            EXPECT_EQ(Running->ExitCode(), While == CompletionBox ? 76 : 1) << Errors;
+            EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
+            EXPECT_EQ(fs::exists(Marker), While == CompletionBox);
+        }
+}
+
+// What a user asks of a command before running it: --help, -h and --version are answered on
+// standard output, with exit code 0, and nothing else is done: no display is opened (there is
+// none to open), the marker's folder is not touched. The help names this build's marker and
+// both options; the version is the project's, with the licence's copyright line.
+TEST_F(QtLife, HelpAndVersionAreAnsweredAndChangeNothing)
+{
+    const std::string Version =
+        std::string("Setup ") + SETUP_VERSION_TEXT + "\n" + SETUP_COPYRIGHT_TEXT + "\n";
+    for (const char* Asked : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(Asked);
+        Clean();
+        fs::create_directory(Folder);
+        TMarkerWatch Watch;
+        ASSERT_TRUE(Watch.Watching());
+        auto Running = Start("", {}, {Asked});
+        ASSERT_TRUE(Running->Finish(10000)) << "the program stayed";
+        std::string Output = Running->Output();
+        EXPECT_EQ(Running->Errors(), "");
+        EXPECT_FALSE(Running->Crashed());
+        EXPECT_EQ(Running->ExitCode(), 0);
+        if (std::string(Asked) == "--version") {
+            EXPECT_EQ(Output, Version);
+        } else {
+            EXPECT_EQ(Output.rfind("Usage: Setup [--help | --version]\n", 0), 0u) << Output;
+            EXPECT_NE(Output.find(Marker.string()), std::string::npos) << Output;
+            EXPECT_NE(Output.find("-h, --help"), std::string::npos) << Output;
+            EXPECT_EQ(Output.back(), '\n');
+        }
+        EXPECT_EQ(Watch.Changes(), "");
+        EXPECT_TRUE(fs::is_empty(Folder));
+    }
+}
+
+// Any other command line is left alone, as the program takes none: the step runs and its box
+// comes up; answered, the program ends with 0.
+TEST_F(QtLife, OtherArgumentsAreIgnored)
+{
+    for (const char* Given : {"--helpme", "-v", "help", "--", "-hv", "--Version"}) {
+        SCOPED_TRACE(Given);
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        fs::create_directory(Folder);
+        TMarkerWatch Watch;
+        ASSERT_TRUE(Watch.Watching());
+        auto Running = Start(X.Display(), {}, {Given});
+        TWindow Box = WaitForBox(X.Display(), *Running);
+        ASSERT_FALSE(Box.Id.empty()) << "no box came up";
+        EXPECT_EQ(Watch.Changes(), "+");
+        Press(X.Display(), Box, "Return");
+        ASSERT_TRUE(Running->Finish(10000)) << "the program stayed";
+        EXPECT_EQ(Running->ExitCode(), 0) << Running->Errors();
+        EXPECT_EQ(Running->Output(), "");
+        EXPECT_TRUE(fs::exists(Marker));
+    }
+}
+
+// Copies started together (a double-click, a menu entry launched twice): one runs the step and
+// shows its message; each other one finds it at work, says so in a box of its own and, answered,
+// ends with 75, the marker untouched. So the marker is created once, whichever copy wins. The
+// copies share the user's runtime folder, or have none (the lock then lives in /tmp).
+TEST_F(QtLife, CopiesStartedTogetherFlipTheMarkerOnce)
+{
+    const struct
+    {
+        int Copies;
+        bool RuntimeFolder;
+    } Table[] = {{2, true}, {10, true}, {2, false}};
+    for (const auto& Case : Table) {
+        SCOPED_TRACE(std::to_string(Case.Copies) + " copies, " +
+                     (Case.RuntimeFolder ? "with" : "without") + " a runtime folder");
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        fs::create_directory(Folder);
+        TMarkerWatch Watch;
+        ASSERT_TRUE(Watch.Watching());
+        TTempDir Runtime;
+        fs::permissions(Runtime.Path(), fs::perms::owner_all);
+        std::vector<std::pair<QString, QString>> Environment;
+        if (Case.RuntimeFolder)
+            Environment.emplace_back("XDG_RUNTIME_DIR", QString::fromStdString(Runtime.Path()));
+        std::vector<std::unique_ptr<TRunning>> Copies;
+        Copies.reserve(size_t(Case.Copies));
+        for (int Copy = 0; Copy < Case.Copies; ++Copy)
+            Copies.push_back(Start(X.Display(), Environment));
+        std::vector<TWindow> Boxes;
+        for (auto& Copy : Copies) {
+            Boxes.push_back(WaitForBox(X.Display(), *Copy));
+            ASSERT_FALSE(Boxes.back().Id.empty()) << "a copy showed no box";
+        }
+        EXPECT_EQ(Watch.Changes(), "+") << "with every copy's box up";
+        std::map<int, int> Codes;
+        for (size_t Copy = 0; Copy < Copies.size(); ++Copy) {
+            Press(X.Display(), Boxes[Copy], "Return");
+            ASSERT_TRUE(Copies[Copy]->Finish(10000)) << "a copy stayed";
+            EXPECT_FALSE(Copies[Copy]->Crashed());
+            ++Codes[Copies[Copy]->ExitCode()];
+        }
+        EXPECT_EQ(Codes, (std::map<int, int>{{0, 1}, {75, Case.Copies - 1}}));
+        EXPECT_EQ(Watch.Changes(), "+");
+        EXPECT_TRUE(fs::exists(Marker));
+    }
+}
+
+// A session bus that takes the connection and never answers: the bus that D-Bus started for a
+// display (no session bus of the user's: SSH, CI, kiosks) as it goes away with the display, so
+// that Qt's accessibility bridge waits on it.
+class TSilentBus
+{
+public:
+    explicit TSilentBus(const fs::path& Path) : FPath(Path)
+    {
+        FSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un Address = {};
+        Address.sun_family = AF_UNIX;
+        Path.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
+        if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) ||
+            listen(FSocket, 16))
+            FPath.clear();
+    }
+    ~TSilentBus()
+    {
+        if (FSocket >= 0)
+            close(FSocket);
+        if (!FPath.empty())
+            fs::remove(FPath);
+    }
+    TSilentBus(const TSilentBus&) = delete;
+    TSilentBus& operator=(const TSilentBus&) = delete;
+
+    std::string Address() const { return FPath.empty() ? "" : "unix:path=" + FPath.string(); }
+
+private:
+    int FSocket = -1;
+    fs::path FPath;
+};
+
+// One run with the X server ended Delay after the start: how it ended, what it said, how long
+// it took from the X server's end.
+struct TLostRun
+{
+    bool Ended = false, Crashed = false;
+    int ExitCode = -1;
+    std::string Display, Errors, Changes;
+    std::chrono::milliseconds Took{};
+};
+
+TLostRun RunAndLoseTheDisplay(const fs::path& Work, const fs::path& Home,
+                              std::chrono::microseconds Delay, bool SilentBus, bool Watched)
+{
+    TLostRun Run;
+    std::unique_ptr<TMarkerWatch> Watch;
+    if (Watched)
+        Watch = std::make_unique<TMarkerWatch>();
+    TSilentBus Bus(Work / "bus");
+    fs::create_directories(Work / "runtime");
+    fs::permissions(Work / "runtime", fs::perms::owner_all);
+    TXvfb X;
+    Run.Display = X.Display();
+    if (Run.Display.empty())
+        return Run;
+    std::vector<std::pair<QString, QString>> Environment = {
+        {"DISPLAY", QString::fromStdString(X.Display())},
+        {"XDG_RUNTIME_DIR", QString::fromStdString((Work / "runtime").string())}};
+    if (SilentBus)
+        Environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(Bus.Address()));
+    TRunning Running(Program, Work, Home, Environment);
+    std::this_thread::sleep_for(Delay);
+    X.Stop(SIGTERM);
+    auto Stopped = std::chrono::steady_clock::now();
+    Run.Ended = Running.Finish(8000);
+    Run.Took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - Stopped);
+    Run.Crashed = Running.Crashed();
+    Run.ExitCode = Running.ExitCode();
+    Run.Errors = Running.Errors();
+    std::error_code Gone;
+    if (!Run.Ended) // where its threads wait, for the message
+        for (const auto& Task :
+             fs::directory_iterator("/proc/" + std::to_string(Running.Pid()) + "/task", Gone))
+            Run.Errors += "thread " + ReadFile(Task.path() / "comm") + " waits in " +
+                          ReadFile(Task.path() / "wchan") + "\n";
+    if (Watch)
+        Run.Changes = Watch->Changes();
+    return Run;
+}
+
+// What every run must show: it ended of itself within a few seconds of the X server's end, no
+// crash, and said so in one line of its own that names the display.
+void ExpectEndedWithOneLine(const TLostRun& Run, const std::string& Trace)
+{
+    SCOPED_TRACE(Trace);
+    ASSERT_FALSE(Run.Display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(Run.Ended) << "still running 8 s after the X server's end: " << Run.Errors;
+    EXPECT_LT(Run.Took.count(), 5000) << "ended " << Run.Took.count() << " ms after the X server";
+    EXPECT_FALSE(Run.Crashed) << Run.Errors;
+    EXPECT_EQ(std::count(Run.Errors.begin(), Run.Errors.end(), '\n'), 1) << Run.Errors;
+    EXPECT_EQ(Run.Errors.rfind("Setup: ", 0), 0u) << Run.Errors;
+    EXPECT_NE(Run.Errors.find("\"" + Run.Display + "\""), std::string::npos) << Run.Errors;
+}
+
+// The X server ended at the moments of the start-up where Qt's accessibility bridge asks the
+// session bus (about 25 to 32 ms after the start here) and around them, 400 runs, with no
+// session bus at all and with one that never answers: each run ends within a few seconds of
+// the X server's end, with its one line; with 1, or with 76 exactly when the step flipped the
+// marker. The runs without the marker's folder (the error box: never done) go eight at a time,
+// each with its own runtime folder; those with it one at a time, each watched.
+TEST_F(QtLife, ALostDisplayEndsItWithinSecondsWithOneLine)
+{
+    auto MomentOf = [](int Run, int Runs) {
+        // Half the runs in 20-40 ms, the others spread over 0-120 ms.
+        return Run % 2 ? std::chrono::microseconds(20'000 + (Run * 20'000 / Runs))
+                       : std::chrono::microseconds(Run * 120'000 / Runs);
+    };
+    constexpr int Lanes = 8, LaneRuns = 40;
+    std::vector<std::vector<TLostRun>> Results(Lanes);
+    std::vector<std::unique_ptr<TTempDir>> Works;
+    Works.reserve(Lanes);
+    for (int Lane = 0; Lane < Lanes; ++Lane)
+        Works.push_back(std::make_unique<TTempDir>());
+    std::vector<std::thread> Threads;
+    Threads.reserve(Lanes);
+    for (int Lane = 0; Lane < Lanes; ++Lane)
+        Threads.emplace_back([&, Lane] {
+            for (int Run = 0; Run < LaneRuns; ++Run)
+                Results[Lane].push_back(RunAndLoseTheDisplay(
+                    Works[Lane]->Path(), Home.Path(),
+                    MomentOf(Run * Lanes + Lane, Lanes * LaneRuns), Run % 2 == 0, false));
+        });
+    for (std::thread& Thread : Threads)
+        Thread.join();
+    for (int Lane = 0; Lane < Lanes; ++Lane)
+        for (int Run = 0; Run < LaneRuns; ++Run) {
+            const TLostRun& Lost = Results[Lane][size_t(Run)];
+            std::string Trace =
+                "without the folder, lane " + std::to_string(Lane) + ", run " +
+                std::to_string(Run) + ", after " +
+                std::to_string(MomentOf(Run * Lanes + Lane, Lanes * LaneRuns).count()) + " us" +
+                (Run % 2 == 0 ? ", silent bus" : "");
+            ExpectEndedWithOneLine(Lost, Trace);
+            EXPECT_EQ(Lost.ExitCode, 1) << Trace << ": " << Lost.Errors;
+        }
+    EXPECT_FALSE(fs::exists(Folder));
+    for (const auto& Lane : Works)
+        EXPECT_EQ(CoreFilesIn(Lane->Path()), std::vector<std::string>{});
+
+    constexpr int Watched = 80;
+    std::map<int, int> Codes;
+    for (int Run = 0; Run < Watched; ++Run) {
+        Clean();
+        fs::create_directory(Folder);
+        bool Silent = Run % 5 == 0;
+        auto Moment = MomentOf(Run, Watched);
+        TLostRun Lost = RunAndLoseTheDisplay(Work.Path(), Home.Path(), Moment, Silent, true);
+        std::string Trace = "with the folder, run " + std::to_string(Run) + ", after " +
+                            std::to_string(Moment.count()) + " us" + (Silent ? ", silent bus" : "");
+        ExpectEndedWithOneLine(Lost, Trace);
+        EXPECT_TRUE(Lost.Changes == "" || Lost.Changes == "+") << Trace;
+        EXPECT_EQ(Lost.ExitCode, Lost.Changes == "+" ? 76 : 1) << Trace << ": " << Lost.Errors;
+        ++Codes[Lost.ExitCode];
+    }
+    std::string Tally;
+    for (const auto& [Code, Count] : Codes)
+        Tally += std::to_string(Code) + " x" + std::to_string(Count) + "; ";
+    RecordProperty("exit codes with the folder", Tally);
+    EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -137,7 +137,7 @@ void Press(const std::string& Display, const TWindow& Window, const std::string&
 
 TRunning::TRunning(const std::filesystem::path& Executable,
                    const std::filesystem::path& WorkingFolder, const std::filesystem::path& Home,
-                   const TEnvironment& Environment)
+                   const TEnvironment& Environment, const QStringList& Arguments)
 {
     QProcessEnvironment Own = QProcessEnvironment::systemEnvironment();
     for (const char* Name : {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY",
@@ -155,7 +155,7 @@ TRunning::TRunning(const std::filesystem::path& Executable,
         Limit.rlim_cur = Limit.rlim_max;
         setrlimit(RLIMIT_CORE, &Limit);
     });
-    FProcess.start(QString::fromStdString(Executable.string()), {});
+    FProcess.start(QString::fromStdString(Executable.string()), Arguments);
     FProcess.waitForStarted(10000);
 }
 

@@ -86,15 +86,16 @@ void Press(const std::string& Display, const TWindow& Window, const std::string&
 
 // The program Executable, started with its marker folder as the test left it, in an environment
 // of the test's making: none of the machine's desktop (its display, Wayland, session manager, X
-// authority, Qt platform), only what Environment names (DISPLAY among them, if any). Its core
-// file, after a crash, would be left in WorkingFolder.
+// authority, Qt platform), only what Environment names (DISPLAY among them, if any); with
+// Arguments on its command line. Its core file, after a crash, would be left in WorkingFolder.
 class TRunning
 {
 public:
     using TEnvironment = std::vector<std::pair<QString, QString>>;
 
     TRunning(const std::filesystem::path& Executable, const std::filesystem::path& WorkingFolder,
-             const std::filesystem::path& Home, const TEnvironment& Environment);
+             const std::filesystem::path& Home, const TEnvironment& Environment,
+             const QStringList& Arguments = {});
     ~TRunning();
     TRunning(const TRunning&) = delete;
     TRunning& operator=(const TRunning&) = delete;
@@ -105,6 +106,7 @@ public:
     bool Crashed() const { return FProcess.exitStatus() == QProcess::CrashExit; }
     int ExitCode() const { return FProcess.exitCode(); }
     std::string Errors() { return FProcess.readAllStandardError().toStdString(); }
+    std::string Output() { return FProcess.readAllStandardOutput().toStdString(); }
 
 private:
     QProcess FProcess;

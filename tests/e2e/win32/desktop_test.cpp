@@ -253,8 +253,10 @@ TEST_F(DesktopE2e, TheOwnBoxEndsEveryWayTheSystemsBoxEnds)
         }
 }
 
-// The session ends while each of the program's windows is up: the program ends by itself, as a
-// run that did not get through, with no crash and nothing of it left.
+// The session ends while each of the program's windows is up: the program ends by itself, with
+// no crash and nothing of it left: with 1, as a run that did not get through, before the step
+// was done (the error box, the window after it), and with 76 once it was and only its message
+// was still up.
 TEST_F(DesktopE2e, TheSessionsEndEndsTheProgramWhateverIsUp)
 {
     if (!UnderWine())
@@ -280,7 +282,7 @@ TEST_F(DesktopE2e, TheSessionsEndEndsTheProgramWhateverIsUp)
         ASSERT_NE(Up, nullptr);
 
         EndSession();
-        EXPECT_EQ(Program.WaitForExit(), 1) << "ended by itself, as a run that did not finish";
+        EXPECT_EQ(Program.WaitForExit(), While == CompletionBox ? 76 : 1) << "ended by itself";
         EXPECT_FALSE(Program.Running());
         EXPECT_FALSE(ProcessRuns(L"winedbg.exe")) << "a crash dialog came up";
         EXPECT_EQ(Exists(Marker), While == CompletionBox) << "the marker as the step left it";

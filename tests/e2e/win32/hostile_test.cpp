@@ -54,6 +54,9 @@ struct TAnswer
     long ExitCode = -1;
 };
 
+// What a copy started while another is at work says, under the program's title.
+const std::wstring AnotherCopy = L"Another copy of Setup is running.";
+
 TAnswer Respond(TProgram& Program)
 {
     TAnswer Result;
@@ -64,7 +67,7 @@ TAnswer Respond(TProgram& Program)
     Result.Text = ShowsText(Box, Completed) ? Completed : TextsOf(Box);
     if (!PressOk(Box))
         return Result;
-    if (Result.Text != Completed) {
+    if (Result.Text != Completed && Result.Text != AnotherCopy) {
         HWND Window = Program.WaitForWindow(MainWindow);
         if (!Window)
             return Result;
@@ -404,16 +407,13 @@ TEST_F(Hostile, AThousandStepsEndAsTheirParitySays)
     }
 }
 
-// Eight programs at once on one marker: each answers, none crashes, and the folder holds an
-// empty marker or nothing.
+// Eight programs at once on one marker: each answers, none crashes. A copy that finds another
+// at work says so and ends with 75, leaving the marker alone; each other one completes (a
+// marker that a copy before it deleted is gone, as the deletion wanted). So the marker is
+// flipped once for each completion, and at least one copy completes.
 TEST_F(Hostile, EightAtOnce)
 {
-    // A marker that another copy deleted between this one's test and its deletion is gone, as
-    // the deletion wanted: that copy completes too. Besides the completion, the only answers a
-    // lost race may give are the system's own for a file another copy holds open for an
-    // instant: in use while it is being created (32), or being deleted (access denied).
-    const std::map<std::wstring, bool> Known = {
-        {Completed, true}, {L"I/O error 32.", true}, {AccessDenied, true}};
+    const std::map<std::wstring, bool> Known = {{Completed, true}, {AnotherCopy, true}};
     for (bool Present : {false, true}) {
         SCOPED_TRACE(Present ? "marker present" : "marker absent");
         ASSERT_TRUE(MakeMarkerFolder(Present));
@@ -433,8 +433,43 @@ TEST_F(Hostile, EightAtOnce)
         for (const auto& [Text, Count] : Seen)
             Tally += Narrow(Text) + " x" + std::to_string(Count) + "; ";
         RecordProperty(Present ? "answers, marker present" : "answers, marker absent", Tally);
-        std::string After = Snapshot(fs::path(Folder));
-        EXPECT_TRUE(After == "" || After == "datqorbTXT.dat = \n") << After << "\n" << Tally;
+        EXPECT_GE(Seen[Completed], 1) << Tally;
+        bool Flipped = Seen[Completed] % 2 == 1;
+        EXPECT_EQ(Snapshot(fs::path(Folder)), Present != Flipped ? "datqorbTXT.dat = \n" : "")
+            << Tally;
+    }
+}
+
+// Copies started together (a double-click, a menu entry launched twice), none answered until
+// every one shows its box: one shows the completion, each other one says that another copy is
+// at work; the marker is flipped once. Answered, they end with 0 and 75.
+TEST_F(Hostile, CopiesStartedTogetherFlipTheMarkerOnce)
+{
+    for (int Copies : {2, 10}) {
+        SCOPED_TRACE(std::to_string(Copies) + " copies");
+        ASSERT_TRUE(MakeMarkerFolder(false));
+        std::vector<std::unique_ptr<TProgram>> Programs;
+        for (int I = 0; I < Copies; ++I) {
+            Programs.push_back(std::make_unique<TProgram>(SetupExe()));
+            ASSERT_TRUE(Programs.back()->Started());
+        }
+        std::vector<HWND> Boxes;
+        std::map<std::wstring, int> Seen;
+        for (auto& Program : Programs) {
+            HWND Box = Program->WaitForWindow(AnyWindow);
+            ASSERT_NE(Box, nullptr) << "a copy showed no box";
+            Boxes.push_back(Box);
+            ++Seen[ShowsText(Box, Completed) ? Completed : TextsOf(Box)];
+        }
+        EXPECT_EQ(Seen, (std::map<std::wstring, int>{{Completed, 1}, {AnotherCopy, Copies - 1}}));
+        EXPECT_TRUE(Exists(Marker)) << "created once, with every copy's box up";
+        std::map<long, int> Codes;
+        for (size_t I = 0; I < Programs.size(); ++I) {
+            EXPECT_TRUE(PressOk(Boxes[I]));
+            ++Codes[Programs[I]->WaitForExit()];
+        }
+        EXPECT_EQ(Codes, (std::map<long, int>{{0, 1}, {75, Copies - 1}}));
+        EXPECT_TRUE(Exists(Marker));
     }
 }
 
