@@ -146,9 +146,12 @@ void AddOkButton(QMessageBox& Box)
     Box.setEscapeButton(Ok);
 }
 
-void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y)
+void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y,
+             const char* Language)
 {
     TBox Box(StopIcon ? QMessageBox::Critical : QMessageBox::NoIcon, ToQ(Title), ToQ(Text), Owner);
+    if (Language && *Language)
+        Box.setProperty(TextLanguageProperty, QString::fromLatin1(Language));
     AddOkButton(Box);
     if (X >= 0 || Y >= 0)
         Box.Place(X, Y);
@@ -157,5 +160,5 @@ void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Ow
 
 void ShowMessagePos(const String& Msg, int X, int Y)
 {
-    ShowBox(false, Application->Title(), Msg, DialogOwner(), X, Y);
+    ShowBox(false, Application->Title(), Msg, DialogOwner(), X, Y, nullptr);
 }

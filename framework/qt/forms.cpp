@@ -213,5 +213,6 @@ void TApplication::ShowException(const Exception& E)
         std::fputs((ToUtf8(Title() + u": " + ExceptionText(E)) + "\n").c_str(), stderr);
         return;
     }
-    ShowBox(true, Title(), ExceptionText(E), DialogOwner(), -1, -1);
+    // The runtime's messages are English.
+    ShowBox(true, Title(), ExceptionText(E), DialogOwner(), -1, -1, "en");
 }

@@ -32,8 +32,10 @@ QWidget* DialogOwner();
 void AddOkButton(QMessageBox& Box);
 
 // Shows the framework's box, modal, with one OK, and returns once it is dismissed: the stop icon
-// or none; at X, Y when one of them is not -1, else centred in the work area.
-void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y);
+// or none; at X, Y when one of them is not -1, else centred in the work area. Language: the
+// text's language, for assistive technology; empty when it is not known.
+void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y,
+             const char* Language);
 
 // Names the class of the application's windows (WM_CLASS on X) after the executable's file name
 // FileName, for a desktop that groups windows by it: Qt names it after the application, and an
@@ -42,6 +44,10 @@ void NameWindowClass(const QString& FileName);
 
 // Tells assistive technology what the framework's windows are, where Qt says less.
 void DescribeForAccessibility();
+
+// The property of a box that holds the language of its text (a BCP 47 tag: "cs", "en"), which
+// assistive technology is told; none when it is not known.
+inline constexpr char TextLanguageProperty[] = "textLanguage";
 
 // The pictures of an icon among the program's resources that a window's icon carries: the
 // sizes a window manager draws (up to 48 pixels square). The larger pictures stay undecoded

@@ -599,3 +599,77 @@ TEST_F(QtWindowManager, WindowsOfACopyWithAnEmptyTitleCarryAClass)
     ASSERT_TRUE(Running.waitForFinished(20000));
     EXPECT_EQ(Running.exitCode(), 3);
 }
+
+// A screen reader tells an error from a completion by more than the words: the error box is
+// described as an error, and the runtime's message is said to be English (its text's attributes,
+// "language:en"), also when a press of Setup shows it again; the completion box is not described
+// as an error.
+TEST_F(QtWindowManager, AScreenReaderIsToldThatTheErrorBoxReportsAnErrorInEnglish)
+{
+    auto Lower = [](std::string Text) {
+        for (char& C : Text)
+            C = char(std::tolower(static_cast<unsigned char>(C)));
+        return Text;
+    };
+    auto Alert = [&](const std::vector<QJsonObject>& Tree) {
+        for (const QJsonObject& Object : Tree)
+            if (Role(Object) == "alert")
+                return Object;
+        return QJsonObject();
+    };
+    auto ExpectError = [&](const QProcess& Running, const char* When) {
+        SCOPED_TRACE(When);
+        std::vector<QJsonObject> Tree = TreeWith(Running, "label", "Invalid filename.");
+        const std::string Description = Alert(Tree)["description"].toString().toStdString();
+        EXPECT_NE(Lower(Description).find("error"), std::string::npos)
+            << "the alert's description: \"" << Description << "\"\n"
+            << Describe(Tree);
+        for (const QJsonObject& Object : Tree) {
+            if (Role(Object) == "label") {
+                EXPECT_NE(Object["attributes"].toString().toStdString().find("language:en"),
+                          std::string::npos)
+                    << "the text's attributes: " << Object["attributes"].toString().toStdString();
+            }
+        }
+    };
+
+    QProcess& Running = Start("Setup");
+    std::string Box = OnlyWindow(Running, "Setup");
+    ASSERT_FALSE(Box.empty()) << "no box came up alone";
+    ExpectError(Running, "the error box at the start");
+
+    Desktop->Press(Box, "Return");
+    std::string Main = OnlyWindow(Running, MainTitle);
+    ASSERT_FALSE(Main.empty()) << "no main window after the error box";
+    Desktop->Press(Main, "Return");
+    ExpectError(Running, "the error box after a press of Setup");
+    std::string Again;
+    WaitUntil([&] {
+        for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
+            if (Desktop->Title(Window) == "Setup")
+                Again = Window;
+        return !Again.empty();
+    });
+    ASSERT_FALSE(Again.empty()) << "no error box after the press";
+    Desktop->Press(Again, "Return");
+
+    fs::create_directory(Folder);
+    OnlyWindow(Running, MainTitle);
+    Desktop->Press(Main, "Return");
+    std::vector<QJsonObject> Tree = TreeWith(Running, "label", "Upgrade dokončeno.");
+    const std::string Description = Alert(Tree)["description"].toString().toStdString();
+    EXPECT_EQ(Lower(Description).find("error"), std::string::npos)
+        << "the completion box's description: \"" << Description << "\"";
+    std::string Done;
+    WaitUntil([&] {
+        for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
+            if (Desktop->Title(Window) == "Setup")
+                Done = Window;
+        return !Done.empty();
+    });
+    ASSERT_FALSE(Done.empty());
+    Desktop->Press(Done, "Return");
+    ASSERT_TRUE(Running.waitForFinished(20000));
+    EXPECT_EQ(Running.exitCode(), 0);
+    EXPECT_TRUE(fs::exists(Marker));
+}
