@@ -110,6 +110,10 @@ void TForm::CreateHandle()
     Face.setUnderline(Font.Underline);
     Face.setStrikeOut(Font.StrikeOut);
     Widget->setFont(Face);
+    // The design's width, or more where the window manager's title would not fit in it (its
+    // face drawn in the X server's resolution, larger than the program's).
+    if (int Title = TitleWidth(Widget->windowTitle(), Widget->fontMetrics()); Title > ClientWidth)
+        Widget->resize(Title, ClientHeight);
 
     if (!Icon.empty())
         Widget->setWindowIcon(IconResource(Icon));

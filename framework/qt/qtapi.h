@@ -8,6 +8,7 @@
 
 #include <string>
 
+class QFontMetrics;
 class QMessageBox;
 class QWidget;
 
@@ -36,6 +37,17 @@ void AddOkButton(QMessageBox& Box);
 // text's language, for assistive technology; empty when it is not known.
 void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y,
              const char* Language);
+
+// How wide a top-level window of the title Title must be for a window manager to show the whole
+// title in its title bar. The window manager draws the title in a face of its own, which the
+// program cannot know (a bold one, often larger than a dialog's text), between its buttons
+// (about as wide as the title bar is high each: an icon, minimise, maximise, close) and a
+// margin: the title is measured in the face Metrics (the window's own, already loaded: loading
+// another face only to measure the title would cost a tenth of the whole start) and given half
+// as much again. A window manager draws in the X server's resolution when the desktop sets none
+// for its programs (no Xft.dpi), where Qt keeps 96 dpi: the measure is then scaled by the
+// server's resolution against Qt's.
+int TitleWidth(const QString& Title, const QFontMetrics& Metrics);
 
 // Names the class of the application's windows (WM_CLASS on X) after the executable's file name
 // FileName, for a desktop that groups windows by it: Qt names it after the application, and an
