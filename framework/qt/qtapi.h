@@ -46,7 +46,8 @@ void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Ow
 // another face only to measure the title would cost a tenth of the whole start) and given half
 // as much again. A window manager draws in the X server's resolution when the desktop sets none
 // for its programs (no Xft.dpi), where Qt keeps 96 dpi: the measure is then scaled by the
-// server's resolution against Qt's.
+// server's resolution against Qt's. On Wayland the title bar is Qt's own (its decorations), whose
+// title is centred across the whole bar.
 int TitleWidth(const QString& Title, const QFontMetrics& Metrics);
 
 // Names the class of the application's windows (WM_CLASS on X) after the executable's file name
