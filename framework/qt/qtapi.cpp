@@ -55,7 +55,8 @@ int TitleWidth(const QString& Title, const QFontMetrics& Metrics)
     // On Wayland Qt draws the title bar itself: the title centred across the whole bar, over
     // the icon's side and the buttons' side alike, so both sides hold the three buttons.
     const int Sides = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? 7 : 5;
-    return int((Metrics.horizontalAdvance(Title) * 3 / 2 + Sides * Bar) * ServerScale());
+    const int Measure = Metrics.horizontalAdvance(Title) * 3 / 2 + Sides * Bar;
+    return int(Measure * ServerScale());
 }
 
 namespace {

@@ -304,11 +304,12 @@ protected:
 
     TTempDir Work, Copies;
     std::unique_ptr<TDesktop> Desktop;
+    QStringList XvfbOptions; // more of the X server's options, for a case's desktop
 
     void SetUp() override
     {
         TMarkerCase::SetUp();
-        Desktop = std::make_unique<TDesktop>(Work.Path());
+        Desktop = std::make_unique<TDesktop>(Work.Path(), XvfbOptions);
         ASSERT_TRUE(Desktop->Up()) << "no desktop: Xvfb, openbox, D-Bus and AT-SPI are needed";
     }
     void TearDown() override
@@ -695,12 +696,7 @@ TEST_F(QtWindowManager, AScreenReaderIsToldThatTheErrorBoxReportsAnErrorInEnglis
 class QtWindowManagerAt192Dpi : public QtWindowManager
 {
 protected:
-    void SetUp() override
-    {
-        TMarkerCase::SetUp();
-        Desktop = std::make_unique<TDesktop>(Work.Path(), QStringList{"-dpi", "192"});
-        ASSERT_TRUE(Desktop->Up()) << "no desktop: Xvfb, openbox, D-Bus and AT-SPI are needed";
-    }
+    QtWindowManagerAt192Dpi() { XvfbOptions = {"-dpi", "192"}; }
 };
 
 TEST_F(QtWindowManagerAt192Dpi, TitlesAreWhole)
