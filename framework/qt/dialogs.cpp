@@ -1,8 +1,10 @@
 #include "../dialogs.h"
 
 #include "../forms.h"
+#include "accessible.h"
 #include "box.h"
 #include "native.h"
+#include "title.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -101,20 +103,15 @@ private:
         return Screen ? Screen->availableGeometry() : QRect();
     }
 
-    // The window manager draws the title in a face of its own, which the program cannot know
-    // (a bold one, often larger than a dialog's text), between its buttons (about as wide as
-    // the title bar is high each: an icon, minimise, maximise, close) and a margin. The title
-    // is measured in the face the box's text already uses and given half as much again:
-    // loading another face only to measure the title would cost a tenth of the whole start.
-    // The row of buttons spans the box: Qt sizes the box for it whenever it lays the box out.
+    // Wide enough for the whole title, measured in the face the box's text already uses
+    // (TitleWidth). The row of buttons spans the box: Qt sizes the box for it whenever it lays
+    // the box out.
     void FitTitle()
     {
         auto* Row = findChild<QDialogButtonBox*>(QStringLiteral("qt_msgbox_buttonbox"));
         if (!Row || !layout())
             return;
-        const QFontMetrics Metrics = fontMetrics();
-        const int Bar = Metrics.height() + 8;
-        int Wanted = Metrics.horizontalAdvance(windowTitle()) * 3 / 2 + 5 * Bar;
+        int Wanted = TitleWidth(windowTitle(), fontMetrics());
         if (QRect Work = WorkArea(); !Work.isEmpty())
             Wanted = std::min(Wanted, Work.width());
         QMargins Margins = layout()->contentsMargins();
@@ -147,9 +144,12 @@ void AddOkButton(QMessageBox& Box)
     Box.setEscapeButton(Ok);
 }
 
-void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y)
+void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y,
+             const char* Language)
 {
     TBox Box(StopIcon ? QMessageBox::Critical : QMessageBox::NoIcon, ToQ(Title), ToQ(Text), Owner);
+    if (Language && *Language)
+        Box.setProperty(TextLanguageProperty, QString::fromLatin1(Language));
     AddOkButton(Box);
     if (X >= 0 || Y >= 0)
         Box.Place(X, Y);
@@ -159,5 +159,5 @@ void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Ow
 void ShowMessagePos(const String& Msg, int X, int Y)
 {
     MessageShown();
-    ShowBox(false, Application->Title(), Msg, DialogOwner(), X, Y);
+    ShowBox(false, Application->Title(), Msg, DialogOwner(), X, Y, nullptr);
 }

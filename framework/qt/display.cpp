@@ -1,6 +1,8 @@
 #include "display.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
@@ -132,9 +135,55 @@ std::string WhyNoX()
     return "there is no X server at " + Quoted(Name);
 }
 
+// Why Qt's platform plugin Plugin, which it found, could not be started: a library of the
+// plugin's that does not load (the plugin's own file, or one it needs, missing or broken), as
+// the system's loader says; for Wayland's, no compositor to connect to; for X11's, the display.
+std::string WhyNotStarted(const QString& Plugin)
+{
+    QStringList Folders;
+    if (const char* Own = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"); Own && *Own)
+        Folders << QString::fromLocal8Bit(Own);
+    for (const QString& Folder : QCoreApplication::libraryPaths())
+        Folders << Folder + QStringLiteral("/platforms");
+    for (const QString& Folder : Folders)
+        for (const QString& File : QDir(Folder).entryList(
+                 {QStringLiteral("libq") + Plugin + QStringLiteral("*.so")}, QDir::Files)) {
+            const QByteArray Path = QFile::encodeName(Folder + u'/' + File);
+            if (void* Library = dlopen(Path.constData(), RTLD_LAZY | RTLD_LOCAL)) {
+                dlclose(Library);
+                continue;
+            }
+            const char* Why = dlerror();
+            return "the platform plugin " + Quoted(Plugin.toStdString()) +
+                   " could not be loaded: " + (Why ? Why : Path.toStdString());
+        }
+    if (Plugin.startsWith(QLatin1String("wayland"))) {
+        const char* Name = std::getenv("WAYLAND_DISPLAY");
+        std::string Socket = Name && *Name ? Name : "wayland-0";
+        if (Socket[0] != '/') {
+            const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+            if (!Runtime || !*Runtime)
+                return "there is no Wayland compositor to connect to: XDG_RUNTIME_DIR is not set";
+            Socket = std::string(Runtime) + "/" + Socket;
+        }
+        return "there is no Wayland compositor at " + Quoted(Socket);
+    }
+    if (Plugin == QLatin1String("xcb"))
+        return WhyNoX();
+    return "the platform plugin " + Quoted(Plugin.toStdString()) + " could not be started";
+}
+
 // Why no display could be opened, from Qt's last word (Fatal) and what it said before.
 std::string WhyNot(const QString& Fatal)
 {
+    const QString Unloadable = QStringLiteral("Could not load the Qt platform plugin \"");
+    for (const THeldMessage& Held : HeldMessages) {
+        qsizetype At = Held.Text.indexOf(Unloadable);
+        if (At < 0)
+            continue;
+        At += Unloadable.size();
+        return WhyNotStarted(Held.Text.mid(At, Held.Text.indexOf(u'"', At) - At));
+    }
     const QString Missing = QStringLiteral("Could not find the Qt platform plugin \"");
     for (const THeldMessage& Held : HeldMessages) {
         qsizetype At = Held.Text.indexOf(Missing);

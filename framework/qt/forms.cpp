@@ -26,6 +26,7 @@
 #include "icon.h"
 #include "native.h"
 #include "session.h"
+#include "title.h"
 #include "windowclass.h"
 
 #include <QApplication>
@@ -133,6 +134,10 @@ void TForm::CreateHandle()
     Face.setUnderline(Font.Underline);
     Face.setStrikeOut(Font.StrikeOut);
     Widget->setFont(Face);
+    // The design's width, or more where the window manager's title would not fit in it (its
+    // face drawn in the X server's resolution, larger than the program's).
+    if (int Title = TitleWidth(Widget->windowTitle(), Widget->fontMetrics()); Title > ClientWidth)
+        Widget->resize(Title, ClientHeight);
 
     if (!Icon.empty())
         Widget->setWindowIcon(IconResource(Icon));
@@ -258,5 +263,6 @@ void TApplication::ShowException(const Exception& E)
         std::fputs((ToUtf8(Title() + u": " + ExceptionText(E)) + "\n").c_str(), stderr);
         return;
     }
-    ShowBox(true, Title(), ExceptionText(E), DialogOwner(), -1, -1);
+    // The runtime's messages are English.
+    ShowBox(true, Title(), ExceptionText(E), DialogOwner(), -1, -1, "en");
 }

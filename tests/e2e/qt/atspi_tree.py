@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # What a screen reader reads of one program through AT-SPI: its accessible tree, one object a
-# line, as JSON: depth, role, name, states and its place on the screen.
+# line, as JSON: depth, role, name, description, states, its place on the screen and, for an
+# object with text, the attributes of its text's first run.
 #   atspi_tree.py PID
 # Prints nothing when the program has not registered (yet).
 import json
@@ -20,8 +21,14 @@ def walk(node, depth, out):
         place = [box.x, box.y, box.width, box.height]
     except Exception:
         pass
+    attributes = None
+    try:
+        attributes = node.queryText().getAttributes(0)[0]
+    except Exception:
+        pass
     out.append({"depth": depth, "role": node.getRoleName(), "name": node.name,
-                "states": states, "place": place})
+                "description": node.description, "states": states, "place": place,
+                "attributes": attributes})
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:

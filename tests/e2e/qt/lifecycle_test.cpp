@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
@@ -522,7 +523,8 @@ TEST_F(QtLife, ASlowDisplayThatDoesAnswerIsLeftAlone)
 }
 
 // The platform plugins Qt has here, by the names they are asked for with: the files of its
-// platforms folder, libq<name>.so.
+// platforms folder, libq<name>.so, where a family's generic one (libqwayland-generic.so) is
+// asked for by the family's name.
 std::vector<std::string> PlatformPlugins()
 {
     std::vector<std::string> Names;
@@ -532,21 +534,28 @@ std::vector<std::string> PlatformPlugins()
         for (const auto& Entry : fs::directory_iterator(Folder, Missing)) {
             std::string File = Entry.path().filename().string();
             if (File.rfind("libq", 0) == 0 && File.size() > 7 &&
-                File.compare(File.size() - 3, 3, ".so") == 0)
-                Names.push_back(File.substr(4, File.size() - 7));
+                File.compare(File.size() - 3, 3, ".so") == 0) {
+                std::string Name = File.substr(4, File.size() - 7);
+                const std::string Generic = "-generic";
+                if (Name.size() > Generic.size() &&
+                    Name.compare(Name.size() - Generic.size(), Generic.size(), Generic) == 0)
+                    Name.erase(Name.size() - Generic.size());
+                Names.push_back(Name);
+            }
         }
     }
     return Names;
 }
 
-// A working display, but no platform plugin of the name asked for; an X server that refuses the
-// connection (it wants a cookie the program does not have); no X server at all. Each time the
-// line names the real cause.
+// A working display, but no platform plugin of the name asked for; the X11 plugin there but a
+// library it needs broken; Wayland's plugin asked for with no compositor to reach; an X server
+// that refuses the connection (it wants a cookie the program does not have); no X server at all.
+// Each time the line names the real cause.
 TEST_F(QtLife, TheLineNamesTheRealCause)
 {
     std::vector<std::string> Plugins = PlatformPlugins();
     ASSERT_NE(std::find(Plugins.begin(), Plugins.end(), "xcb"), Plugins.end());
-    for (const char* Platform : {"wayland", "xbc"}) {
+    for (const char* Platform : {"xbc", "waylnad"}) {
         SCOPED_TRACE(Platform);
         TXvfb X;
         ASSERT_FALSE(X.Display().empty());
@@ -556,6 +565,45 @@ TEST_F(QtLife, TheLineNamesTheRealCause)
         std::vector<std::string> Said = {"no platform plugin \"" + std::string(Platform) + "\""};
         Said.insert(Said.end(), Plugins.begin(), Plugins.end());
         ExpectNoDisplay(*Running, Said, "does not answer");
+    }
+    {
+        SCOPED_TRACE("a library of the X11 plugin's broken");
+        // An empty file in the loader's path in place of one of the libraries the plugin needs
+        // and the program itself does not.
+        TTempDir Libraries;
+        const std::string Broken = "libxcb-icccm.so.4";
+        {
+            std::ofstream Empty(Libraries.Path() / Broken);
+        }
+        TXvfb X;
+        ASSERT_FALSE(X.Display().empty());
+        Clean();
+        fs::create_directory(Folder);
+        auto Running =
+            Start(X.Display(), {{"LD_LIBRARY_PATH", QString::fromStdString(Libraries.Path())}});
+        ExpectNoDisplay(*Running, {"\"xcb\"", Broken}, "could not be opened");
+    }
+    const bool Wayland = std::find_if(Plugins.begin(), Plugins.end(), [](const std::string& Name) {
+                             return Name.rfind("wayland", 0) == 0;
+                         }) != Plugins.end();
+    EXPECT_TRUE(Wayland) << "Qt's Wayland plugin is not installed (qt6-wayland)";
+    for (bool Runtime : {false, true}) {
+        if (!Wayland)
+            break;
+        SCOPED_TRACE(Runtime ? "Wayland, no compositor in the runtime folder"
+                             : "Wayland, no runtime folder");
+        TTempDir Run;
+        Clean();
+        fs::create_directory(Folder);
+        TRunning::TEnvironment Environment = {{"QT_QPA_PLATFORM", "wayland"}};
+        if (Runtime)
+            Environment.emplace_back("XDG_RUNTIME_DIR", QString::fromStdString(Run.Path()));
+        // No DISPLAY either: the line must not blame it.
+        TRunning Running(Program, Work.Path(), Home.Path(), Environment);
+        ExpectNoDisplay(Running,
+                        {"Wayland compositor",
+                         Runtime ? (Run.Path() / "wayland-0").string() : "XDG_RUNTIME_DIR"},
+                        "DISPLAY");
     }
     {
         SCOPED_TRACE("authorisation refused");

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -56,10 +57,11 @@ template <class F> bool WaitUntil(F&& Done)
 class TDesktop
 {
 public:
-    explicit TDesktop(const fs::path& Work) : FWork(Work)
+    // Xvfb: more of the X server's options.
+    explicit TDesktop(const fs::path& Work, const QStringList& Xvfb = {}) : FWork(Work)
     {
         FSession.setProgram(QString::fromStdString(Session));
-        FSession.setArguments({QString::fromStdString(Work.string())});
+        FSession.setArguments(QStringList{QString::fromStdString(Work.string())} + Xvfb);
         FSession.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FSession.start();
         FSession.waitForStarted(10000);
@@ -311,11 +313,12 @@ protected:
 
     TTempDir Work, Copies;
     std::unique_ptr<TDesktop> Desktop;
+    QStringList XvfbOptions; // more of the X server's options, for a case's desktop
 
     void SetUp() override
     {
         TMarkerCase::SetUp();
-        Desktop = std::make_unique<TDesktop>(Work.Path());
+        Desktop = std::make_unique<TDesktop>(Work.Path(), XvfbOptions);
         ASSERT_TRUE(Desktop->Up()) << "no desktop: Xvfb, openbox, D-Bus and AT-SPI are needed";
     }
     void TearDown() override
@@ -435,10 +438,11 @@ private:
 
 // How many columns of a window's title bar, between the window manager's icon on the left and
 // its buttons on the right, show anything but the bar itself: the title's letters. A title the
-// window manager had to shorten ("Akt… ace") shows fewer than the whole one.
+// window manager had to shorten ("Akt… ace") shows fewer than the whole one. The icon and the
+// buttons are as large as the bar is high (Bar, 20 pixels at 96 dpi: 28 and 72 of them).
 long TitleColumns(const TDesktop::TScreen& Screen, const TDesktop::TRect& Frame, long Bar)
 {
-    const long Left = Frame.X + 28, Right = Frame.X + Frame.Width - 72;
+    const long Left = Frame.X + Bar * 7 / 5, Right = Frame.X + Frame.Width - Bar * 18 / 5;
     if (Screen.Pixels.empty() || Frame.X < 0 || Frame.Y < 0 || Right <= Left ||
         Frame.X + Frame.Width > Screen.Width || Frame.Y + Bar > Screen.Height || Bar < 8)
         return -1;
@@ -469,15 +473,15 @@ long TitleColumns(const TDesktop::TScreen& Screen, const TDesktop::TRect& Frame,
 
 } // namespace
 
-// A box is wide enough for its whole title: the window manager draws as many columns of letters
-// in its title bar as in the title bar of a window of another program, far wider, with the same
-// title, in the same state (the active window).
-TEST_F(QtWindowManager, TheBoxShowsItsWholeTitle)
+// The columns of letters that the window manager draws for the whole title Title in the title
+// bar of a window of another program, far wider than its title (xmessage), the active window;
+// and the bar's height. -1 when xmessage did not come up.
+std::pair<long, long> WholeTitle(const TDesktop& Desktop, const QProcessEnvironment& Environment,
+                                 const std::string& Title)
 {
-    const std::string File = "AktualizacePocitace", Title = "Aktualizacepocitace";
     // xmessage, now and then slow to come up on a fresh desktop, is given a second chance.
     QProcess Wide;
-    Wide.setProcessEnvironment(Desktop->Environment(Home.Path()));
+    Wide.setProcessEnvironment(Environment);
     std::string Reference;
     for (int Attempt = 0; Attempt < 3 && Reference.empty(); ++Attempt) {
         if (Wide.state() != QProcess::NotRunning) {
@@ -486,29 +490,40 @@ TEST_F(QtWindowManager, TheBoxShowsItsWholeTitle)
         }
         Wide.start("xmessage", {"-title", QString::fromStdString(Title), "-geometry", "700x80+0+0",
                                 "a window far wider than its title"});
-        ASSERT_TRUE(Wide.waitForStarted(10000));
+        if (!Wide.waitForStarted(10000))
+            return {-1, 0};
         auto Until = std::chrono::steady_clock::now() + 8s;
         while (std::chrono::steady_clock::now() < Until) {
-            // xmessage does not say its process: it is found by its title, which is the
-            // program's only once the program runs.
             std::istringstream Ids(
-                Desktop->Run("xdotool", {"search", "--onlyvisible", "--name",
-                                         QString::fromStdString("^" + Title + "$")}));
+                Desktop.Run("xdotool", {"search", "--onlyvisible", "--name",
+                                        QString::fromStdString("^" + Title + "$")}));
             std::getline(Ids, Reference);
-            if (!Reference.empty() && Desktop->Title(Reference) == Title &&
-                Desktop->Numbers(Reference, "_NET_FRAME_EXTENTS").size() == 4)
+            if (!Reference.empty() && Desktop.Title(Reference) == Title &&
+                Desktop.Numbers(Reference, "_NET_FRAME_EXTENTS").size() == 4)
                 break;
             Reference.clear();
             std::this_thread::sleep_for(100ms);
         }
     }
-    ASSERT_FALSE(Reference.empty()) << "xmessage did not come up";
-    Desktop->Run("xdotool", {"windowactivate", "--sync", QString::fromStdString(Reference)});
+    if (Reference.empty())
+        return {-1, 0};
+    Desktop.Run("xdotool", {"windowactivate", "--sync", QString::fromStdString(Reference)});
     std::this_thread::sleep_for(300ms);
-    const long Bar = Desktop->Numbers(Reference, "_NET_FRAME_EXTENTS")[2];
-    const long Whole = TitleColumns(Desktop->Shot(), Desktop->Framed(Reference), Bar);
+    const long Bar = Desktop.Numbers(Reference, "_NET_FRAME_EXTENTS")[2];
+    const long Whole = TitleColumns(Desktop.Shot(), Desktop.Framed(Reference), Bar);
     Wide.kill();
     Wide.waitForFinished(5000);
+    return {Whole, Bar};
+}
+
+// A box is wide enough for its whole title: the window manager draws as many columns of letters
+// in its title bar as in the title bar of a window of another program, far wider, with the same
+// title, in the same state (the active window).
+TEST_F(QtWindowManager, TheBoxShowsItsWholeTitle)
+{
+    const std::string File = "AktualizacePocitace", Title = "Aktualizacepocitace";
+    const auto [Whole, Bar] = WholeTitle(*Desktop, Desktop->Environment(Home.Path()), Title);
+    ASSERT_GE(Whole, 0) << "xmessage did not come up";
     ASSERT_GT(Whole, 50) << "the reference's title was not found in its title bar";
 
     fs::create_directory(Folder);
@@ -658,4 +673,115 @@ TEST_F(QtWindowManager, AButtonPressedBehindTheBoxThroughAssistiveTechnologyRuns
     EXPECT_EQ(Running.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Running.exitCode(), 0);
     EXPECT_TRUE(fs::exists(Marker));
+}
+
+// A screen reader tells an error from a completion by more than the words: the error box is
+// described as an error, and the runtime's message is said to be English (its text's attributes,
+// "language:en"), also when a press of Setup shows it again; the completion box is not described
+// as an error.
+TEST_F(QtWindowManager, AScreenReaderIsToldThatTheErrorBoxReportsAnErrorInEnglish)
+{
+    auto Lower = [](std::string Text) {
+        for (char& C : Text)
+            C = char(std::tolower(static_cast<unsigned char>(C)));
+        return Text;
+    };
+    auto Alert = [&](const std::vector<QJsonObject>& Tree) {
+        for (const QJsonObject& Object : Tree)
+            if (Role(Object) == "alert")
+                return Object;
+        return QJsonObject();
+    };
+    auto ExpectError = [&](const QProcess& Running, const char* When) {
+        SCOPED_TRACE(When);
+        std::vector<QJsonObject> Tree = TreeWith(Running, "label", "Invalid filename.");
+        const std::string Description = Alert(Tree)["description"].toString().toStdString();
+        EXPECT_NE(Lower(Description).find("error"), std::string::npos)
+            << "the alert's description: \"" << Description << "\"\n"
+            << Describe(Tree);
+        for (const QJsonObject& Object : Tree) {
+            if (Role(Object) == "label") {
+                EXPECT_NE(Object["attributes"].toString().toStdString().find("language:en"),
+                          std::string::npos)
+                    << "the text's attributes: " << Object["attributes"].toString().toStdString();
+            }
+        }
+    };
+
+    QProcess& Running = Start("Setup");
+    std::string Box = OnlyWindow(Running, "Setup");
+    ASSERT_FALSE(Box.empty()) << "no box came up alone";
+    ExpectError(Running, "the error box at the start");
+
+    Desktop->Press(Box, "Return");
+    std::string Main = OnlyWindow(Running, MainTitle);
+    ASSERT_FALSE(Main.empty()) << "no main window after the error box";
+    Desktop->Press(Main, "Return");
+    ExpectError(Running, "the error box after a press of Setup");
+    std::string Again;
+    WaitUntil([&] {
+        for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
+            if (Desktop->Title(Window) == "Setup")
+                Again = Window;
+        return !Again.empty();
+    });
+    ASSERT_FALSE(Again.empty()) << "no error box after the press";
+    Desktop->Press(Again, "Return");
+
+    fs::create_directory(Folder);
+    OnlyWindow(Running, MainTitle);
+    Desktop->Press(Main, "Return");
+    std::vector<QJsonObject> Tree = TreeWith(Running, "label", "Upgrade dokončeno.");
+    const std::string Description = Alert(Tree)["description"].toString().toStdString();
+    EXPECT_EQ(Lower(Description).find("error"), std::string::npos)
+        << "the completion box's description: \"" << Description << "\"";
+    std::string Done;
+    WaitUntil([&] {
+        for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
+            if (Desktop->Title(Window) == "Setup")
+                Done = Window;
+        return !Done.empty();
+    });
+    ASSERT_FALSE(Done.empty());
+    Desktop->Press(Done, "Return");
+    ASSERT_TRUE(Running.waitForFinished(20000));
+    EXPECT_EQ(Running.exitCode(), 0);
+    EXPECT_TRUE(fs::exists(Marker));
+}
+
+// An X server of 192 dpi whose desktop sets no resolution for its programs (no Xft.dpi): the
+// window manager draws its titles in the server's resolution, twice the program's. The error
+// box's title and the main window's are still drawn whole, as wide as in the title bar of a
+// window of another program far wider than its title.
+class QtWindowManagerAt192Dpi : public QtWindowManager
+{
+protected:
+    QtWindowManagerAt192Dpi() { XvfbOptions = {"-dpi", "192"}; }
+};
+
+TEST_F(QtWindowManagerAt192Dpi, TitlesAreWhole)
+{
+    const auto [Box, BoxBar] = WholeTitle(*Desktop, Desktop->Environment(Home.Path()), "Setup");
+    const auto [Main, MainBar] = WholeTitle(*Desktop, Desktop->Environment(Home.Path()), MainTitle);
+    ASSERT_GT(Box, 20) << "the reference's title was not found in its title bar";
+    ASSERT_GT(Main, 40) << "the reference's title was not found in its title bar";
+    ASSERT_GT(BoxBar, 24) << "a title bar of 192 dpi is higher than one of 96 dpi (20 pixels)";
+
+    QProcess& Running = Start("Setup");
+    for (const auto& [Title, Whole, Bar] :
+         {std::tuple{std::string("Setup"), Box, BoxBar}, std::tuple{MainTitle, Main, MainBar}}) {
+        SCOPED_TRACE(Title);
+        std::string Window = OnlyWindow(Running, Title);
+        ASSERT_FALSE(Window.empty()) << "no window came up alone";
+        Desktop->Run("xdotool", {"windowactivate", "--sync", QString::fromStdString(Window)});
+        std::this_thread::sleep_for(300ms);
+        TDesktop::TRect Frame = Desktop->Framed(Window);
+        TDesktop::TScreen Screen = Desktop->Shot();
+        EXPECT_NEAR(TitleColumns(Screen, Frame, Bar), Whole, 2)
+            << "the frame: " << Frame.Width << "x" << Frame.Height << "+" << Frame.X << "+"
+            << Frame.Y;
+        Desktop->Press(Window, Title == MainTitle ? "alt+F4" : "Return");
+    }
+    ASSERT_TRUE(Running.waitForFinished(20000));
+    EXPECT_EQ(Running.exitCode(), 3) << "the code of \"Invalid filename\"";
 }
