@@ -1,8 +1,25 @@
 #include "design.h"
 
-#include <cctype>
+#include <string_view>
 
 namespace {
+
+// The design's characters are classified as ASCII, whatever the C library's locale: names are
+// letters, digits and '_'; a byte of a UTF-8 sequence is none of them.
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsIdentChar(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
 
 class TParser
 {
@@ -31,14 +48,12 @@ private:
 
     void Skip()
     {
-        while (P < S.size() && std::isspace(static_cast<unsigned char>(S[P]))) {
+        while (P < S.size() && IsSpace(S[P])) {
             if (S[P] == '\n')
                 ++Line;
             ++P;
         }
     }
-
-    bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
     std::string Ident()
     {
@@ -48,7 +63,7 @@ private:
         size_t Start = P;
         while (P < S.size() && IsIdentChar(S[P]))
             ++P;
-        if (P == Start || std::isdigit(static_cast<unsigned char>(S[Start])))
+        if (P == Start || IsDigit(S[Start]))
             Fail("name expected");
         return std::string(S.substr(Start, P - Start));
     }
@@ -58,7 +73,7 @@ private:
     {
         size_t Start = P;
         int64_t Value = 0;
-        while (P < S.size() && std::isdigit(static_cast<unsigned char>(S[P]))) {
+        while (P < S.size() && IsDigit(S[P])) {
             Value = Value * 10 + (S[P++] - '0');
             if (Value > Limit)
                 Fail("number out of range");
@@ -79,16 +94,16 @@ private:
     TDesignObject Object()
     {
         TDesignObject Obj;
-        if (Ident() != "object")
+        if (Ident() != std::string_view("object"))
             Fail("'object' expected");
         Obj.Name = Ident();
         Expect(':');
         Obj.ClassName = Ident();
         for (;;) {
             std::string Name = Ident();
-            if (Name == "end")
+            if (Name == std::string_view("end"))
                 return Obj;
-            if (Name == "object") {
+            if (Name == std::string_view("object")) {
                 P -= Name.size();
                 Obj.Children.push_back(Object());
                 continue;
@@ -110,7 +125,7 @@ private:
         if (P >= S.size())
             Fail("value expected");
         char c = S[P];
-        if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+        if (c == '-' || IsDigit(c)) {
             V.Kind = TDesignValue::Integer;
             bool Negative = c == '-';
             P += Negative;

@@ -1,20 +1,24 @@
 // The marker flipped with the system's own calls and nothing in between, as the reference
-// programs do it: present and not a folder -> deleted; else created empty.
+// programs do it: present and not a folder -> deleted; else created empty. C and C++ alike.
 #pragma once
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-using TNativeChar = char;
+typedef char TNativeChar;
 
-inline bool Exists(const char* Marker)
+static inline bool Exists(const char* Marker)
 {
     struct stat St;
     return stat(Marker, &St) == 0 && !S_ISDIR(St.st_mode);
 }
 
-inline bool Flip(const char* Marker)
+static inline bool Flip(const char* Marker)
 {
     if (Exists(Marker))
         return unlink(Marker) == 0;

@@ -10,8 +10,9 @@
 // PEAK_KB is the process's peak resident set (getrusage's ru_maxrss of the reaped child, the
 // kernel's VmHWM), shared libraries' pages included. PRIVATE_KB is what the process alone has
 // written to (the Private_Dirty of its smaps_rollup: its heap, its stacks, the libraries' data
-// it changed), read while its box is up: the close request is sent first, so the reading costs
-// the run nothing.
+// it changed), read while its box is up, before the close request is sent (a program may end
+// at once on that request); the time the reading took, while the program waited for events,
+// is not counted in EXIT_MS.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -149,14 +150,16 @@ TRun RunOnce(Display* D, const char* Program)
         }
         poll(&Connection, 1, 10);
     }
-    AskToClose(D, Box);
+    double Reading = Now();
     Run.PrivateKb = PrivateDirtyKb(Pid);
+    Reading = Now() - Reading;
+    AskToClose(D, Box);
 
     int State = 0;
     rusage Usage = {};
     alarm(30); // a program that does not end stops the benchmark
     pid_t Reaped = wait4(Pid, &State, 0, &Usage);
-    Run.Exit = Now() - Start;
+    Run.Exit = Now() - Start - Reading;
     alarm(0);
     Run.PeakKb = Usage.ru_maxrss;
     Run.Ok = Reaped == Pid && WIFEXITED(State) && WEXITSTATUS(State) == 0;

@@ -40,6 +40,27 @@ end
     EXPECT_EQ(Button.Properties[1].Value.Ident, "SetupClick");
 }
 
+TEST(Design, ReadsAnyAsciiSpacingAndNamesOfLettersDigitsAndUnderscores)
+{
+    // Windows' line ends, tabs, vertical tabs and form feeds between the words; lines counted
+    // by their line feeds alone.
+    TDesignObject Form = ParseDesign("object Form_1: TForm1\r\n\tLeft\v=\f18\r\n"
+                                     "  object Button2: T_Button\r\n  end\r\nend\r\n");
+    EXPECT_EQ(Form.Name, "Form_1");
+    ASSERT_EQ(Form.Properties.size(), 1u);
+    EXPECT_EQ(Form.Properties[0].Name, "Left");
+    EXPECT_EQ(Form.Properties[0].Value.Number, 18);
+    ASSERT_EQ(Form.Children.size(), 1u);
+    EXPECT_EQ(Form.Children[0].Name, "Button2");
+    EXPECT_EQ(Form.Children[0].ClassName, "T_Button");
+    try {
+        ParseDesign("object Form1: TForm1\r\n\r\n  Left = -\r\nend\r\n");
+        ADD_FAILURE() << "accepted a number without digits";
+    } catch (const EReadError& E) {
+        EXPECT_NE(std::string(E.what()).find("line 3"), std::string::npos) << E.what();
+    }
+}
+
 TEST(Design, RefusesBrokenTextSayingWhere)
 {
     const std::pair<const char*, const char*> Table[] = {
@@ -54,6 +75,10 @@ TEST(Design, RefusesBrokenTextSayingWhere)
         {"object Form1: TForm1\n  Left = 99999999999999999999\nend\n", "line 2: number out"},
         {"object Form1: TForm1\n  Left = -2147483647\n  Top = 2147483648\nend\n", "line 3"},
         {"thing Form1: TForm1\nend\n", "line 1"},
+        // A name is ASCII letters, digits and '_' only, whatever the locale: no letter of
+        // UTF-8, no digit first.
+        {"object Form1: TForm1\n  Zna\xC4\x8Dka = 1\nend\n", "line 2: '=' expected"},
+        {"object Form1: TForm1\n  1Left = 1\nend\n", "line 2: name expected"},
     };
     for (auto [Text, Where] : Table) {
         try {
