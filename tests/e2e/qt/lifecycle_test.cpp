@@ -221,50 +221,72 @@ sockaddr_un LocalAddress(const fs::path& Path)
     return Address;
 }
 
-// A display that takes the connection and never says a word: a socket of the test's own, which
-// listens and never reads (the system completes the connection all the same).
-class TSilentDisplay
+// A server that takes connections and never says a word: a socket of the test's own, which
+// listens and never reads (the system completes the connection all the same). A local socket at
+// Path, or, where Path is empty, a TCP one at Port of 127.0.0.1.
+class TSilentServer
 {
 public:
-    // At /tmp/.X11-unix/X<Number>, or over TCP at 127.0.0.1, port 6000 + Number.
-    TSilentDisplay(int Number, bool Tcp)
+    TSilentServer(const fs::path& Path, int Port)
     {
-        FSocket = socket(Tcp ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FSocket = socket(Path.empty() ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (FSocket < 0)
             return;
         bool Bound;
-        if (Tcp) {
+        if (Path.empty()) {
             sockaddr_in Address = {};
             Address.sin_family = AF_INET;
-            Address.sin_port = htons(uint16_t(6000 + Number));
+            Address.sin_port = htons(uint16_t(Port));
             Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             Bound = bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
-            FName = "127.0.0.1:" + std::to_string(Number);
         } else {
-            fs::create_directories("/tmp/.X11-unix");
-            FPath = "/tmp/.X11-unix/X" + std::to_string(Number);
-            sockaddr_un Address = LocalAddress(FPath);
+            sockaddr_un Address = LocalAddress(Path);
             Bound = bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
-            FName = ":" + std::to_string(Number);
+            if (Bound)
+                FPath = Path; // the socket file is this server's own, to remove at its end
         }
-        if (!Bound || listen(FSocket, 16) != 0)
-            FName.clear();
+        FListening = Bound && listen(FSocket, 16) == 0;
     }
-    ~TSilentDisplay()
+    ~TSilentServer()
     {
         if (FSocket >= 0)
             close(FSocket);
         if (!FPath.empty())
             fs::remove(FPath);
     }
-    TSilentDisplay(const TSilentDisplay&) = delete;
-    TSilentDisplay& operator=(const TSilentDisplay&) = delete;
+    TSilentServer(const TSilentServer&) = delete;
+    TSilentServer& operator=(const TSilentServer&) = delete;
 
-    const std::string& Name() const { return FName; } // empty when it could not be made
+    bool Listening() const { return FListening; }
 
 private:
     int FSocket = -1;
     fs::path FPath;
+    bool FListening = false;
+};
+
+// The local socket of the X display Number, its folder made where there is none.
+fs::path DisplaySocket(int Number)
+{
+    fs::create_directories("/tmp/.X11-unix");
+    return "/tmp/.X11-unix/X" + std::to_string(Number);
+}
+
+// A display that takes the connection and never says a word.
+class TSilentDisplay
+{
+public:
+    // At /tmp/.X11-unix/X<Number>, or over TCP at 127.0.0.1, port 6000 + Number.
+    TSilentDisplay(int Number, bool Tcp)
+        : FServer(Tcp ? fs::path() : DisplaySocket(Number), 6000 + Number),
+          FName(FServer.Listening() ? (Tcp ? "127.0.0.1:" : ":") + std::to_string(Number) : "")
+    {
+    }
+
+    const std::string& Name() const { return FName; } // empty when it could not be made
+
+private:
+    TSilentServer FServer;
     std::string FName;
 };
 
@@ -918,30 +940,12 @@ TEST_F(QtLife, CopiesStartedTogetherFlipTheMarkerOnce)
 class TSilentBus
 {
 public:
-    explicit TSilentBus(const fs::path& Path) : FPath(Path)
-    {
-        FSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un Address = {};
-        Address.sun_family = AF_UNIX;
-        Path.string().copy(Address.sun_path, sizeof Address.sun_path - 1);
-        if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) ||
-            listen(FSocket, 16))
-            FPath.clear();
-    }
-    ~TSilentBus()
-    {
-        if (FSocket >= 0)
-            close(FSocket);
-        if (!FPath.empty())
-            fs::remove(FPath);
-    }
-    TSilentBus(const TSilentBus&) = delete;
-    TSilentBus& operator=(const TSilentBus&) = delete;
+    explicit TSilentBus(const fs::path& Path) : FServer(Path, 0), FPath(Path) {}
 
-    std::string Address() const { return FPath.empty() ? "" : "unix:path=" + FPath.string(); }
+    std::string Address() const { return FServer.Listening() ? "unix:path=" + FPath.string() : ""; }
 
 private:
-    int FSocket = -1;
+    TSilentServer FServer;
     fs::path FPath;
 };
 

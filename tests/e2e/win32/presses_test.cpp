@@ -29,6 +29,26 @@ HWND FocusedButtonOf(HWND Window)
     return nullptr;
 }
 
+// The main window and its button Setup once Program, started without the marker's folder, has
+// shown the error box of its failed start and that box was answered; no button where any of it
+// did not come.
+struct TWindowAndButton
+{
+    HWND Window = nullptr, Button = nullptr;
+};
+TWindowAndButton WindowAfterAFailedStart(TProgram& Program)
+{
+    if (!Program.Started())
+        return {};
+    HWND Error = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
+    if (!Error || !PressOk(Error))
+        return {};
+    HWND Window = Program.WaitForWindow(MainWindow);
+    if (!Window || !Program.WaitUntilGone(Error))
+        return {};
+    return {Window, FocusedButtonOf(Window)};
+}
+
 // Posts Enter, pressed and released, to a button 1 ms apart, until told to stop or 400 were sent.
 struct TKeys
 {
@@ -57,15 +77,8 @@ TEST_F(Presses, KeysQueuedAfterTheStepAskedToEndRunNothing)
         SCOPED_TRACE("round " + std::to_string(Round));
         RemoveTree(Folder);
         TProgram Program(SetupExe());
-        ASSERT_TRUE(Program.Started());
-        HWND Error = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
-        ASSERT_NE(Error, nullptr);
-        ASSERT_TRUE(PressOk(Error));
-        HWND Window = Program.WaitForWindow(MainWindow);
-        ASSERT_NE(Window, nullptr);
-        ASSERT_TRUE(Program.WaitUntilGone(Error));
-        HWND Button = FocusedButtonOf(Window);
-        ASSERT_NE(Button, nullptr);
+        const auto [Window, Button] = WindowAfterAFailedStart(Program);
+        ASSERT_NE(Button, nullptr) << "no window with its button after the failed start";
         ASSERT_TRUE(MakeMarkerFolder(false));
 
         TKeys Keys{Button};
@@ -99,15 +112,8 @@ TEST_F(Presses, KeysQueuedAfterTheStepAskedToEndRunNothing)
 TEST_F(Presses, AButtonPressedBehindTheBoxRunsNothing)
 {
     TProgram Program(SetupExe());
-    ASSERT_TRUE(Program.Started());
-    HWND Error = Program.WaitForWindow(WindowIs(L"#32770", L"Setup"));
-    ASSERT_NE(Error, nullptr);
-    ASSERT_TRUE(PressOk(Error));
-    HWND Window = Program.WaitForWindow(MainWindow);
-    ASSERT_NE(Window, nullptr);
-    ASSERT_TRUE(Program.WaitUntilGone(Error));
-    HWND Button = FocusedButtonOf(Window);
-    ASSERT_NE(Button, nullptr);
+    const auto [Window, Button] = WindowAfterAFailedStart(Program);
+    ASSERT_NE(Button, nullptr) << "no window with its button after the failed start";
     ASSERT_TRUE(MakeMarkerFolder(false));
     ASSERT_TRUE(PressButton(Window, L"Setup"));
     auto IsCompletion = [](HWND W) { return ShowsText(W, Completed); };
