@@ -4,18 +4,28 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
-// The process's first argument, read from the system: the program's entry takes none.
+// The process's first argument, read from the system: the program's entry takes none. Read with
+// the system's own calls: a stream would set up the C++ library's locale for these few bytes.
 std::string FirstArgument()
 {
-    std::ifstream CommandLine("/proc/self/cmdline", std::ios::binary);
-    std::string All((std::istreambuf_iterator<char>(CommandLine)),
-                    std::istreambuf_iterator<char>());
+    std::string All;
+    int File = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (File < 0)
+        return "";
+    char Buffer[4096];
+    for (;;) {
+        ssize_t Got = read(File, Buffer, sizeof Buffer);
+        if (Got <= 0)
+            break;
+        All.append(Buffer, size_t(Got));
+    }
+    close(File);
     size_t End = All.find('\0');
     if (End == std::string::npos)
         return "";
