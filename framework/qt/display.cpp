@@ -281,75 +281,6 @@ void OnCrash(int Signal)
     signal(Signal, SIG_DFL); // the same fault again, now as the crash it is
 }
 
-// Ends the process when the display neither lets Qt's connection through nor answers one of
-// the program's own: it accepted the connection and says nothing.
-class TWatch
-{
-public:
-    TWatch() : FThread([this] { Watch(); }) {}
-    ~TWatch()
-    {
-        {
-            std::lock_guard<std::mutex> Guard(FLock);
-            FOpened = true;
-        }
-        FChanged.notify_all();
-        FThread.join();
-    }
-    TWatch(const TWatch&) = delete;
-    TWatch& operator=(const TWatch&) = delete;
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FOpened = false;
-    std::thread FThread;
-
-    void Watch()
-    {
-        std::unique_lock<std::mutex> Guard(FLock);
-        if (FChanged.wait_for(Guard, Patience, [this] { return FOpened; }))
-            return;
-        // Asked again each second while Qt is slow: the display may go away meanwhile, and Qt
-        // may then wait for ever on something else.
-        for (;;) {
-            // The probe may wait for ever: it is left to itself, and what it finds is shared.
-            struct TProbe
-            {
-                std::mutex Lock;
-                std::condition_variable Done;
-                bool Answered = false, Connected = false;
-            };
-            auto Probe = std::make_shared<TProbe>();
-            std::thread([Probe, Name = DisplayName()] {
-                xcb_connection_t* Connection = xcb_connect(Name.c_str(), nullptr);
-                bool Connected = !xcb_connection_has_error(Connection);
-                xcb_disconnect(Connection);
-                std::lock_guard<std::mutex> Done(Probe->Lock);
-                Probe->Answered = true;
-                Probe->Connected = Connected;
-                Probe->Done.notify_all();
-            }).detach();
-            Guard.unlock();
-            std::unique_lock<std::mutex> Waiting(Probe->Lock);
-            bool Answered =
-                Probe->Done.wait_for(Waiting, ProbePatience, [&] { return Probe->Answered; });
-            bool Connected = Probe->Connected;
-            Waiting.unlock();
-            Guard.lock();
-            if (FOpened)
-                return;
-            if (!Answered)
-                Say(Quoted(DisplayName()) + " does not answer");
-            if (!Connected)
-                Say(Quoted(DisplayName()) + " went away"); // it was there when Qt began
-            // It answers: Qt is slow, not the display silent.
-            if (FChanged.wait_for(Guard, Recheck, [this] { return FOpened; }))
-                return;
-        }
-    }
-};
-
 // Once the display is open: its loss is said in one line of the program's own, "<Title>: the
 // display ":N" went away", and ends the process with OutsideEndCode(), as the session's end does.
 // Qt finds the loss as it reads the connection, and whatever it says of it then (its own lines,
@@ -378,7 +309,129 @@ void WhileOpen(QtMsgType Type, const QMessageLogContext& Context, const QString&
                    stderr);
 }
 
-void WatchTheConnection(QApplication& Made)
+// One thread of the program's own watches the display, from before Qt opens it to the end: while
+// Qt opens it, it ends the process when the display neither lets Qt's connection through nor
+// answers one of the program's own (it accepted the connection and says nothing); once it is
+// open, it ends the process a little after the X server closed Qt's connection, should Qt not
+// find that itself (WatchTheConnection).
+class TWatch
+{
+public:
+    TWatch() = default;
+    ~TWatch() { WatchForHangUp(-1); }
+    TWatch(const TWatch&) = delete;
+    TWatch& operator=(const TWatch&) = delete;
+
+    void Start()
+    {
+        auto State = std::make_shared<TState>();
+        std::thread([State] { Watch(*State); }).detach();
+        FState = State;
+    }
+
+    // Qt has opened the display, or failed to: the display is no longer waited for.
+    void Opened()
+    {
+        if (!FState)
+            return;
+        {
+            std::lock_guard<std::mutex> Guard(FState->Lock);
+            FState->Opened = true;
+        }
+        FState->Changed.notify_all();
+    }
+
+    // From now on the thread watches Socket (a copy of the connection's) for the server's closing
+    // it; none (-1): the thread ends. Only the first call counts. Nothing without Start.
+    void WatchForHangUp(int Socket)
+    {
+        if (!FState)
+            return;
+        {
+            std::lock_guard<std::mutex> Guard(FState->Lock);
+            if (FState->HandedOver)
+                return;
+            FState->Opened = true;
+            FState->HandedOver = true;
+            FState->Socket = Socket;
+        }
+        FState->Changed.notify_all();
+    }
+
+private:
+    // Shared with the thread, which outlives this object.
+    struct TState
+    {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        bool Opened = false;
+        bool HandedOver = false;
+        int Socket = -1;
+    };
+    std::shared_ptr<TState> FState;
+
+    static void Watch(TState& State)
+    {
+        std::unique_lock<std::mutex> Guard(State.Lock);
+        if (!State.Changed.wait_for(Guard, Patience, [&] { return State.Opened; }))
+            WhileSlow(State, Guard);
+        State.Changed.wait(Guard, [&] { return State.HandedOver; });
+        const int Socket = State.Socket;
+        Guard.unlock();
+        if (Socket < 0)
+            return;
+        pollfd Hangup = {Socket, POLLRDHUP, 0};
+        while (poll(&Hangup, 1, -1) < 0 && errno == EINTR) {
+        }
+        if (Hangup.revents & POLLNVAL)
+            return;
+        std::this_thread::sleep_for(Grace);
+        Lost();
+    }
+
+    // Asked again each second while Qt is slow: the display may go away meanwhile, and Qt may
+    // then wait for ever on something else. Returns once Qt has opened it.
+    static void WhileSlow(TState& State, std::unique_lock<std::mutex>& Guard)
+    {
+        for (;;) {
+            // The probe may wait for ever: it is left to itself, and what it finds is shared.
+            struct TProbe
+            {
+                std::mutex Lock;
+                std::condition_variable Done;
+                bool Answered = false, Connected = false;
+            };
+            auto Probe = std::make_shared<TProbe>();
+            std::thread([Probe, Name = DisplayName()] {
+                xcb_connection_t* Connection = xcb_connect(Name.c_str(), nullptr);
+                bool Connected = !xcb_connection_has_error(Connection);
+                xcb_disconnect(Connection);
+                std::lock_guard<std::mutex> Done(Probe->Lock);
+                Probe->Answered = true;
+                Probe->Connected = Connected;
+                Probe->Done.notify_all();
+            }).detach();
+            Guard.unlock();
+            std::unique_lock<std::mutex> Waiting(Probe->Lock);
+            bool Answered =
+                Probe->Done.wait_for(Waiting, ProbePatience, [&] { return Probe->Answered; });
+            bool Connected = Probe->Connected;
+            Waiting.unlock();
+            Guard.lock();
+            if (State.Opened)
+                return;
+            if (!Answered)
+                Say(Quoted(DisplayName()) + " does not answer");
+            if (!Connected)
+                Say(Quoted(DisplayName()) + " went away"); // it was there when Qt began
+            // It answers: Qt is slow, not the display silent.
+            if (State.Changed.wait_for(Guard, Recheck, [&] { return State.Opened; }))
+                return;
+        }
+    }
+};
+
+void WatchTheConnection(QApplication& Made, TWatch& Watch)
 {
     auto* X11 = Made.nativeInterface<QNativeInterface::QX11Application>();
     if (!X11 || !X11->connection())
@@ -389,17 +442,8 @@ void WatchTheConnection(QApplication& Made)
     // A copy of the connection's socket of its own, which stays valid whatever Qt does with its
     // own: the server's closing it shows on both.
     int Socket = fcntl(xcb_get_file_descriptor(Open), F_DUPFD_CLOEXEC, 3);
-    if (Socket < 0)
-        return;
-    std::thread([Socket] {
-        pollfd Watch = {Socket, POLLRDHUP, 0};
-        while (poll(&Watch, 1, -1) < 0 && errno == EINTR) {
-        }
-        if (Watch.revents & POLLNVAL)
-            return;
-        std::this_thread::sleep_for(Grace);
-        Lost();
-    }).detach();
+    if (Socket >= 0)
+        Watch.WatchForHangUp(Socket);
 }
 
 } // namespace
@@ -436,12 +480,14 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
         std::atexit(EndedWhileOpening);
     Registered = true;
     Opening = true;
+    TWatch Watch;
     try {
-        TWatch Watch;
+        Watch.Start();
         Made = Make();
     } catch (...) {
         Failure = std::current_exception();
     }
+    Watch.Opened();
     Opening = false;
 
     sigaction(SIGSEGV, &EarlierSegv, nullptr);
@@ -466,6 +512,6 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
     if (Failure)
         std::rethrow_exception(Failure);
     if (Made)
-        WatchTheConnection(*Made);
+        WatchTheConnection(*Made, Watch);
     return Made;
 }
