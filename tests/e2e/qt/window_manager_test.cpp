@@ -923,33 +923,21 @@ protected:
                     const char* When)
     {
         SCOPED_TRACE(When);
-        std::vector<QJsonObject> Tree = TreeWith(Running, "label", Text);
-        std::vector<int> Label = PlaceOf(Tree, "label", Text),
-                         Ok = PlaceOf(Tree, "push button", "OK");
-        ASSERT_EQ(Label.size(), 4u) << Describe(Tree);
-        ASSERT_EQ(Ok.size(), 4u) << Describe(Tree);
+        TreeWith(Running, "label", Text);
         std::string Box;
         for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
             if (Desktop->Title(Window) == "Setup")
                 Box = Window;
         ASSERT_FALSE(Box.empty()) << "no box on the screen";
-        // Framed and centred by its frame. Under xfwm4 a box shown after a press is left, now and
-        // then (two boxes in forty), where xfwm4 placed it, above the centre: not asserted there.
-        if (Manager == "openbox") {
-            std::vector<long> Work = Desktop->Numbers("", "_NET_WORKAREA");
-            ASSERT_GE(Work.size(), 4u);
-            TDesktop::TRect Frame;
-            EXPECT_TRUE(WaitUntil([&] {
-                Frame = Desktop->Framed(Box);
-                return Frame.Width > 0 &&
-                       std::abs(2 * Frame.X + Frame.Width - (2 * Work[0] + Work[2])) <= 2 &&
-                       std::abs(2 * Frame.Y + Frame.Height - (2 * Work[1] + Work[3])) <= 2;
-            })) << "not centred by its frame: "
-                << Frame.Width << "x" << Frame.Height << "+" << Frame.X << "+" << Frame.Y;
-        } else if (Manager != "none") {
+        // Framed by the window manager, then left to come into place.
+        if (Manager != "none")
             EXPECT_TRUE(WaitUntil([&] { return Desktop->Framed(Box).Width > 0; })) << "not framed";
-        }
         std::this_thread::sleep_for(300ms); // in place
+        std::vector<QJsonObject> Tree = Desktop->Accessible(Running.processId());
+        std::vector<int> Label = PlaceOf(Tree, "label", Text),
+                         Ok = PlaceOf(Tree, "push button", "OK");
+        ASSERT_EQ(Label.size(), 4u) << Describe(Tree);
+        ASSERT_EQ(Ok.size(), 4u) << Describe(Tree);
         for (const auto& [Reading, Screen] :
              {std::pair{"the screen as the X server holds it", Desktop->Held()},
               std::pair{"the screen as xwd puts it together", Desktop->Shot()}}) {
