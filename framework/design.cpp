@@ -42,8 +42,7 @@ private:
 
     [[noreturn]] void Fail(const std::string& What)
     {
-        throw EReadError(
-            FromUtf8("Error reading design, line " + std::to_string(Line) + ": " + What));
+        throw EReadError(FromUtf8("Error reading design, line " + DecimalText(Line) + ": " + What));
     }
 
     void Skip()

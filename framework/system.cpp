@@ -18,6 +18,21 @@ int OutsideEndCode()
     return WorkDone ? ExitEndedAfterItsMessage : 1;
 }
 
+std::string DecimalText(int Value)
+{
+    // The digits from the last, of the magnitude as unsigned: the most negative value has none
+    // as an int.
+    char Digits[12];
+    char* First = Digits + sizeof Digits;
+    unsigned Rest = Value < 0 ? 0u - unsigned(Value) : unsigned(Value);
+    do
+        *--First = char('0' + Rest % 10);
+    while (Rest /= 10);
+    if (Value < 0)
+        *--First = '-';
+    return std::string(First, Digits + sizeof Digits);
+}
+
 std::string ToUtf8(std::u16string_view Text)
 {
     std::string Out;

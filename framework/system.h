@@ -9,6 +9,8 @@ using String = std::u16string;
 
 std::string ToUtf8(std::u16string_view Text);
 String FromUtf8(std::string_view Text);
+// Value in decimal digits, after a minus sign when it is negative.
+std::string DecimalText(int Value);
 
 // The code the program's entry returns, and so the process's exit code: 0, or the code of the
 // last failure the framework reported that no later handler got past (TApplication).

@@ -16,6 +16,6 @@ String InOutErrorMessage(int Code)
     case 100: return u"Read beyond end of file";
     case 101: return u"Disk full";
     case 106: return u"Invalid numeric input";
-    default: return u"I/O error " + FromUtf8(std::to_string(Code));
+    default: return u"I/O error " + FromUtf8(DecimalText(Code));
     }
 }

@@ -3,6 +3,7 @@
 #include "../forms.h"
 #include "accessible.h"
 #include "box.h"
+#include "colormap.h"
 #include "native.h"
 #include "title.h"
 
@@ -47,6 +48,7 @@ protected:
     void showEvent(QShowEvent* Event) override
     {
         QMessageBox::showEvent(Event); // sizes the box for its text, buttons and title
+        UseScreenColormap(*this);      // before the window is mapped
         if (!FPlaced)
             Centre();
     }

@@ -15,12 +15,14 @@
 // controls other than TButton, the design's Left and Top, Font.Color and TextHeight, modal
 // forms.
 // Opening the display is display.cpp's, the desktop's session and the signals that end the
-// program session.cpp's, the command line commandline.cpp's.
+// program session.cpp's, the command line commandline.cpp's, the windows' colormap on X
+// colormap.cpp's.
 #include "../forms.h"
 
 #include "../instancelock.h"
 #include "accessible.h"
 #include "box.h"
+#include "colormap.h"
 #include "commandline.h"
 #include "display.h"
 #include "icon.h"
@@ -52,6 +54,11 @@ public:
     QPointer<QWidget> Focus; // where the focus was as the controls were disabled
 
 protected:
+    void showEvent(QShowEvent* Event) override
+    {
+        QWidget::showEvent(Event);
+        UseScreenColormap(*this); // before the window is mapped
+    }
     void closeEvent(QCloseEvent* Event) override
     {
         if (Application->MainForm == Form)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(InOutError, SaysWhatTheCodeMeans)
 {
     const std::pair<int, const char16_t*> Table[] = {
@@ -19,6 +21,10 @@ TEST(InOutError, SaysWhatTheCodeMeans)
         {32, u"I/O error 32"},
         {112, u"I/O error 112"},
         {103, u"I/O error 103"},
+        {1000, u"I/O error 1000"},
+        {-7, u"I/O error -7"},
+        {INT_MAX, u"I/O error 2147483647"},
+        {INT_MIN, u"I/O error -2147483648"},
     };
     for (auto [Code, Message] : Table) {
         EInOutError E(Code);

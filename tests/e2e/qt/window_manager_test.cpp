@@ -1,8 +1,10 @@
 // The program (the unchanged Setup.cpp, around the e2e marker) on a desktop of the test's own
-// (tests/e2e/qt/desktop-session): a private Xvfb managed by a real window manager, openbox, with
-// assistive technology on. What the window manager and a taskbar get of its windows is read from
-// the X server (xprop, xwininfo), what a screen reader gets through AT-SPI (atspi_tree.py), keys
-// come through XTest (xdotool), and the exit code from the process.
+// (tests/e2e/qt/desktop-session): a private Xvfb managed by a real window manager, openbox (and
+// for what the screen shows of the boxes xfwm4, and none), with assistive technology on. What the
+// window manager and a taskbar get of its windows is read from the X server (xprop, xwininfo),
+// what the screen shows from the X server too (in one piece, and as xwd puts it together), what a
+// screen reader gets through AT-SPI (atspi_tree.py), keys come through XTest (xdotool), and the
+// exit code from the process.
 #include "marker_case.h"
 #include "tempdir.h"
 
@@ -12,6 +14,7 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cctype>
@@ -57,9 +60,15 @@ template <class F> bool WaitUntil(F&& Done)
 class TDesktop
 {
 public:
-    // Xvfb: more of the X server's options.
-    explicit TDesktop(const fs::path& Work, const QStringList& Xvfb = {}) : FWork(Work)
+    // Xvfb: more of the X server's options; Manager: the window manager (desktop-session's
+    // DESKTOP_WINDOW_MANAGER).
+    explicit TDesktop(const fs::path& Work, const QStringList& Xvfb = {},
+                      const QString& Manager = "openbox")
+        : FWork(Work), FManager(Manager)
     {
+        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+        Environment.insert("DESKTOP_WINDOW_MANAGER", Manager);
+        FSession.setProcessEnvironment(Environment);
         FSession.setProgram(QString::fromStdString(Session));
         FSession.setArguments(QStringList{QString::fromStdString(Work.string())} + Xvfb);
         FSession.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -196,10 +205,12 @@ public:
                 Rect.Height + Extents[2] + Extents[3]};
     }
 
-    // A key pressed on the keyboard with the focus on Window.
+    // A key pressed on the keyboard with the focus on Window: made the active window by the
+    // window manager, or given the focus where there is none.
     void Press(const std::string& Window, const std::string& Key) const
     {
-        Run("xdotool", {"windowactivate", "--sync", QString::fromStdString(Window)});
+        Run("xdotool", {FManager == "none" ? "windowfocus" : "windowactivate", "--sync",
+                        QString::fromStdString(Window)});
         Run("xdotool", {"key", QString::fromStdString(Key)});
     }
 
@@ -269,8 +280,48 @@ public:
         return Screen;
     }
 
+    // The screen as the X server holds it, what the monitor shows: the root window read in one
+    // piece (GetImage). xwd (Shot) puts its picture together window by window instead, wherever
+    // windows have colormaps other than the root's.
+    TScreen Held() const
+    {
+        TScreen Screen;
+        xcb_connection_t* Connection = xcb_connect(FDisplay.c_str(), nullptr);
+        const xcb_setup_t* Setup = xcb_get_setup(Connection);
+        if (xcb_connection_has_error(Connection) || !Setup) {
+            xcb_disconnect(Connection);
+            return Screen;
+        }
+        const xcb_screen_t* Root = xcb_setup_roots_iterator(Setup).data;
+        int Bits = 0;
+        for (auto Format = xcb_setup_pixmap_formats_iterator(Setup); Format.rem;
+             xcb_format_next(&Format))
+            if (Format.data->depth == Root->root_depth)
+                Bits = Format.data->bits_per_pixel;
+        xcb_get_image_reply_t* Image = xcb_get_image_reply(
+            Connection,
+            xcb_get_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Root->root, 0, 0,
+                          Root->width_in_pixels, Root->height_in_pixels, ~0u),
+            nullptr);
+        const long Width = Root->width_in_pixels, Height = Root->height_in_pixels;
+        if (Image && Bits == 32 && Setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST &&
+            xcb_get_image_data_length(Image) >= Width * Height * 4) {
+            const uint8_t* Data = xcb_get_image_data(Image);
+            Screen.Width = Width;
+            Screen.Height = Height;
+            Screen.Pixels.resize(size_t(Width * Height));
+            for (size_t I = 0; I < Screen.Pixels.size(); ++I)
+                Screen.Pixels[I] =
+                    uint32_t(Data[4 * I + 2]) << 16 | uint32_t(Data[4 * I + 1]) << 8 | Data[4 * I];
+        }
+        std::free(Image);
+        xcb_disconnect(Connection);
+        return Screen;
+    }
+
 private:
     fs::path FWork;
+    QString FManager;
     QProcess FSession;
     std::string FDisplay, FBus;
 };
@@ -313,13 +364,15 @@ protected:
 
     TTempDir Work, Copies;
     std::unique_ptr<TDesktop> Desktop;
-    QStringList XvfbOptions; // more of the X server's options, for a case's desktop
+    QStringList XvfbOptions;     // more of the X server's options, for a case's desktop
+    QString Manager = "openbox"; // the case's window manager, or "none"
 
     void SetUp() override
     {
         TMarkerCase::SetUp();
-        Desktop = std::make_unique<TDesktop>(Work.Path(), XvfbOptions);
-        ASSERT_TRUE(Desktop->Up()) << "no desktop: Xvfb, openbox, D-Bus and AT-SPI are needed";
+        Desktop = std::make_unique<TDesktop>(Work.Path(), XvfbOptions, Manager);
+        ASSERT_TRUE(Desktop->Up())
+            << "no desktop: Xvfb, " << Manager.toStdString() << ", D-Bus and AT-SPI are needed";
     }
     void TearDown() override
     {
@@ -348,14 +401,16 @@ protected:
         return Running;
     }
 
-    // The process's one visible window, once it is the only one and its title is Title.
+    // The process's one visible window, once it is the only one and its title is Title, framed
+    // by the window manager.
     std::string OnlyWindow(const QProcess& Running, const std::string& Title)
     {
         std::string Found;
         WaitUntil([&] {
             std::vector<std::string> Windows = Desktop->WindowsOf(Running.processId());
             Found = Windows.size() == 1 && Desktop->Title(Windows[0]) == Title ? Windows[0] : "";
-            return !Found.empty() && Desktop->Numbers(Found, "_NET_FRAME_EXTENTS").size() == 4;
+            return !Found.empty() &&
+                   (Manager == "none" || Desktop->Numbers(Found, "_NET_FRAME_EXTENTS").size() == 4);
         });
         return Found;
     }
@@ -785,3 +840,175 @@ TEST_F(QtWindowManagerAt192Dpi, TitlesAreWhole)
     ASSERT_TRUE(Running.waitForFinished(20000));
     EXPECT_EQ(Running.exitCode(), 3) << "the code of \"Invalid filename\"";
 }
+
+namespace {
+
+// How much of a picture's rectangle is drawn: how light its face is (the lightness of most of
+// its pixels: the median), and how many of its pixels are dark, as letters are on a light face.
+// A rectangle left black has a dark face and no letters; one that shows the window under it
+// through shows that window's face, without the box's letters.
+struct TInk
+{
+    int FaceLight = 0;
+    long Dark = 0;
+};
+
+int Light(uint32_t Pixel)
+{
+    return int(((Pixel >> 16) & 0xFF) * 30 + ((Pixel >> 8) & 0xFF) * 59 + (Pixel & 0xFF) * 11) /
+           100;
+}
+
+TInk InkOf(const TDesktop::TScreen& Screen, long X, long Y, long Width, long Height)
+{
+    TInk Ink;
+    if (Screen.Pixels.empty() || X < 0 || Y < 0 || Width <= 0 || Height <= 0 ||
+        X + Width > Screen.Width || Y + Height > Screen.Height)
+        return Ink;
+    std::vector<int> Lights;
+    for (long Row = Y; Row < Y + Height; ++Row)
+        for (long Column = X; Column < X + Width; ++Column)
+            Lights.push_back(Light(Screen.At(Column, Row)));
+    std::vector<int> Sorted = Lights;
+    std::nth_element(Sorted.begin(), Sorted.begin() + long(Sorted.size() / 2), Sorted.end());
+    Ink.FaceLight = Sorted[Sorted.size() / 2];
+    Ink.Dark = std::count_if(Lights.begin(), Lights.end(),
+                             [&](int Value) { return Value < Ink.FaceLight / 2; });
+    return Ink;
+}
+
+// A box of another program (xmessage) with the same words and an OK button, on the same
+// desktop: how light a painted box's face is and how many dark pixels its words and its OK make.
+TInk ReferenceInk(const TDesktop& Desktop, const QProcessEnvironment& Environment,
+                  const std::string& Text)
+{
+    QProcess Reference;
+    Reference.setProcessEnvironment(Environment);
+    Reference.start("xmessage",
+                    {"-buttons", "OK", "-title", "Reference", QString::fromStdString(Text)});
+    TInk Ink;
+    if (!Reference.waitForStarted(10000))
+        return Ink;
+    std::string Window;
+    WaitUntil([&] {
+        std::istringstream Ids(
+            Desktop.Run("xdotool", {"search", "--onlyvisible", "--name", "^Reference$"}));
+        std::getline(Ids, Window);
+        return !Window.empty();
+    });
+    if (!Window.empty()) {
+        std::this_thread::sleep_for(500ms);
+        TDesktop::TRect Client = Desktop.Client(Window);
+        Ink = InkOf(Desktop.Held(), Client.X, Client.Y, Client.Width, Client.Height);
+    }
+    Reference.kill();
+    Reference.waitForFinished(5000);
+    return Ink;
+}
+
+} // namespace
+
+// Every box is seen drawn, under openbox, xfwm4 and no window manager: once it is up and in
+// place, the screen shows its words and its OK, as the X server holds the screen and as xwd,
+// the X distribution's tool, puts a picture of it together. Ten runs of: the error box at the
+// start, again after a press of Setup, the completion box after a press, and at the start.
+class QtBoxesSeen : public QtWindowManager, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    QtBoxesSeen() { Manager = GetParam(); }
+
+    // The box of the process titled "Setup" that shows Text: drawn where it stands, as a person
+    // sees it, against Reference.
+    void ExpectSeen(const QProcess& Running, const std::string& Text, const TInk& Reference,
+                    const char* When)
+    {
+        SCOPED_TRACE(When);
+        TreeWith(Running, "label", Text);
+        std::string Box;
+        for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
+            if (Desktop->Title(Window) == "Setup")
+                Box = Window;
+        ASSERT_FALSE(Box.empty()) << "no box on the screen";
+        // Framed by the window manager, then left to come into place.
+        if (Manager != "none")
+            EXPECT_TRUE(WaitUntil([&] { return Desktop->Framed(Box).Width > 0; })) << "not framed";
+        std::this_thread::sleep_for(300ms); // in place
+        std::vector<QJsonObject> Tree = Desktop->Accessible(Running.processId());
+        std::vector<int> Label = PlaceOf(Tree, "label", Text),
+                         Ok = PlaceOf(Tree, "push button", "OK");
+        ASSERT_EQ(Label.size(), 4u) << Describe(Tree);
+        ASSERT_EQ(Ok.size(), 4u) << Describe(Tree);
+        for (const auto& [Reading, Screen] :
+             {std::pair{"the screen as the X server holds it", Desktop->Held()},
+              std::pair{"the screen as xwd puts it together", Desktop->Shot()}}) {
+            SCOPED_TRACE(Reading);
+            TInk Words = InkOf(Screen, Label[0], Label[1], Label[2], Label[3]);
+            TInk Button = InkOf(Screen, Ok[0], Ok[1], Ok[2], Ok[3]);
+            EXPECT_NEAR(Words.FaceLight, Reference.FaceLight, 64) << "the face behind the words";
+            EXPECT_NEAR(Button.FaceLight, Reference.FaceLight, 64) << "the OK button's face";
+            // The reference's face of bitmaps makes its words thicker: a tenth of its dark
+            // pixels for the words (a painted box shows about a quarter), a hundredth for the
+            // two letters of the OK (about a fortieth), none for a box not drawn.
+            EXPECT_GE(Words.Dark, Reference.Dark / 10)
+                << "the words' dark pixels against the reference's " << Reference.Dark;
+            EXPECT_GE(Button.Dark, Reference.Dark / 100)
+                << "the OK's dark pixels against the reference's " << Reference.Dark;
+        }
+    }
+
+    // The box of the process titled "Setup" answered with Return.
+    void Answer(const QProcess& Running)
+    {
+        std::string Box;
+        WaitUntil([&] {
+            for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
+                if (Desktop->Title(Window) == "Setup")
+                    Box = Window;
+            return !Box.empty();
+        });
+        ASSERT_FALSE(Box.empty()) << "no box to answer";
+        Desktop->Press(Box, "Return");
+    }
+};
+
+TEST_P(QtBoxesSeen, EveryBoxIsDrawnOnTheScreen)
+{
+    const QProcessEnvironment Environment = Desktop->Environment(Home.Path());
+    const TInk Failed = ReferenceInk(*Desktop, Environment, "Invalid filename.");
+    const TInk Done = ReferenceInk(*Desktop, Environment, "Upgrade dokončeno.");
+    ASSERT_GT(Failed.Dark, 40) << "the reference box's words were not found on the screen";
+    ASSERT_GT(Done.Dark, 40) << "the reference box's words were not found on the screen";
+    ASSERT_GT(Failed.FaceLight, 128) << "the reference box's face is light";
+
+    for (int Run = 0; Run < 10; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run + 1));
+        Clean();
+        QProcess& Running = Start("Setup");
+        ExpectSeen(Running, "Invalid filename.", Failed, "the error box at the start");
+        Answer(Running);
+        std::string Main = OnlyWindow(Running, MainTitle);
+        ASSERT_FALSE(Main.empty()) << "no main window after the error box";
+        Desktop->Press(Main, "Return");
+        ExpectSeen(Running, "Invalid filename.", Failed, "the error box after a press");
+        Answer(Running);
+        fs::create_directory(Folder);
+        OnlyWindow(Running, MainTitle);
+        Desktop->Press(Main, "Return");
+        ExpectSeen(Running, "Upgrade dokončeno.", Done, "the completion box after a press");
+        Answer(Running);
+        ASSERT_TRUE(Running.waitForFinished(20000));
+        EXPECT_EQ(Running.exitCode(), 0);
+
+        QProcess& Again = Start("Setup");
+        ExpectSeen(Again, "Upgrade dokončeno.", Done, "the completion box at the start");
+        Answer(Again);
+        ASSERT_TRUE(Again.waitForFinished(20000));
+        EXPECT_EQ(Again.exitCode(), 0);
+        EXPECT_FALSE(fs::exists(Marker)) << "two runs: created, then deleted";
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, QtBoxesSeen, ::testing::Values("openbox", "xfwm4", "none"),
+                         [](const auto& Info) { return std::string(Info.param); });
