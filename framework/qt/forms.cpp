@@ -52,6 +52,7 @@ public:
     explicit TFormWidget(TForm* AForm) : QWidget(nullptr, Qt::Window), Form(AForm) {}
     TForm* const Form;
     QPointer<QWidget> Focus; // where the focus was as the controls were disabled
+    bool TitleMeasured = false;
 
 protected:
     void showEvent(QShowEvent* Event) override
@@ -141,10 +142,6 @@ void TForm::CreateHandle()
     Face.setUnderline(Font.Underline);
     Face.setStrikeOut(Font.StrikeOut);
     Widget->setFont(Face);
-    // The design's width, or more where the window manager's title would not fit in it (its
-    // face drawn in the X server's resolution, larger than the program's).
-    if (int Title = TitleWidth(Widget->windowTitle(), Widget->fontMetrics()); Title > ClientWidth)
-        Widget->resize(Title, ClientHeight);
 
     if (!Icon.empty())
         Widget->setWindowIcon(IconResource(Icon));
@@ -180,7 +177,16 @@ void TForm::EnableControls(bool Enable)
 
 void TForm::Show()
 {
-    auto* Widget = FHandle;
+    auto* Widget = static_cast<TFormWidget*>(FHandle);
+    // The design's width, or more where the window manager's title would not fit in it (its
+    // face drawn in the X server's resolution, larger than the program's). Measured as the form
+    // is first shown: its face is then loaded after whatever its creation showed.
+    if (!Widget->TitleMeasured) {
+        Widget->TitleMeasured = true;
+        if (int Title = TitleWidth(Widget->windowTitle(), Widget->fontMetrics());
+            Title > ClientWidth)
+            Widget->resize(Title, ClientHeight);
+    }
     Widget->show();
     Widget->activateWindow();
 }
