@@ -173,24 +173,30 @@ std::string WhyNotStarted(const QString& Plugin)
     return "the platform plugin " + Quoted(Plugin.toStdString()) + " could not be started";
 }
 
+// The plugin named in the first of Qt's held messages that says Words followed by its quoted
+// name; null when none says it.
+QString PluginNamedAfter(const QString& Words)
+{
+    for (const THeldMessage& Held : HeldMessages) {
+        qsizetype At = Held.Text.indexOf(Words);
+        if (At < 0)
+            continue;
+        At += Words.size();
+        return Held.Text.mid(At, Held.Text.indexOf(u'"', At) - At);
+    }
+    return {};
+}
+
 // Why no display could be opened, from Qt's last word (Fatal) and what it said before.
 std::string WhyNot(const QString& Fatal)
 {
-    const QString Unloadable = QStringLiteral("Could not load the Qt platform plugin \"");
-    for (const THeldMessage& Held : HeldMessages) {
-        qsizetype At = Held.Text.indexOf(Unloadable);
-        if (At < 0)
-            continue;
-        At += Unloadable.size();
-        return WhyNotStarted(Held.Text.mid(At, Held.Text.indexOf(u'"', At) - At));
-    }
-    const QString Missing = QStringLiteral("Could not find the Qt platform plugin \"");
-    for (const THeldMessage& Held : HeldMessages) {
-        qsizetype At = Held.Text.indexOf(Missing);
-        if (At < 0)
-            continue;
-        At += Missing.size();
-        QString Plugin = Held.Text.mid(At, Held.Text.indexOf(u'"', At) - At);
+    const QString Unloadable =
+        PluginNamedAfter(QStringLiteral("Could not load the Qt platform plugin \""));
+    if (!Unloadable.isNull())
+        return WhyNotStarted(Unloadable);
+    const QString Plugin =
+        PluginNamedAfter(QStringLiteral("Could not find the Qt platform plugin \""));
+    if (!Plugin.isNull()) {
         std::string Why = "there is no platform plugin " + Quoted(Plugin.toStdString());
         const QString Available = QStringLiteral("Available platform plugins are: ");
         qsizetype List = Fatal.indexOf(Available);

@@ -401,6 +401,19 @@ protected:
         return Running;
     }
 
+    // A window of the program titled Title, once one is up; empty when none came.
+    std::string WindowTitled(const QProcess& Running, const std::string& Title)
+    {
+        std::string Found;
+        WaitUntil([&] {
+            for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
+                if (Desktop->Title(Window) == Title)
+                    Found = Window;
+            return !Found.empty();
+        });
+        return Found;
+    }
+
     // The process's one visible window, once it is the only one and its title is Title, framed
     // by the window manager.
     std::string OnlyWindow(const QProcess& Running, const std::string& Title)
@@ -773,13 +786,7 @@ TEST_F(QtWindowManager, AScreenReaderIsToldThatTheErrorBoxReportsAnErrorInEnglis
     ASSERT_FALSE(Main.empty()) << "no main window after the error box";
     Desktop->Press(Main, "Return");
     ExpectError(Running, "the error box after a press of Setup");
-    std::string Again;
-    WaitUntil([&] {
-        for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
-            if (Desktop->Title(Window) == "Setup")
-                Again = Window;
-        return !Again.empty();
-    });
+    std::string Again = WindowTitled(Running, "Setup");
     ASSERT_FALSE(Again.empty()) << "no error box after the press";
     Desktop->Press(Again, "Return");
 
@@ -790,13 +797,7 @@ TEST_F(QtWindowManager, AScreenReaderIsToldThatTheErrorBoxReportsAnErrorInEnglis
     const std::string Description = Alert(Tree)["description"].toString().toStdString();
     EXPECT_EQ(Lower(Description).find("error"), std::string::npos)
         << "the completion box's description: \"" << Description << "\"";
-    std::string Done;
-    WaitUntil([&] {
-        for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
-            if (Desktop->Title(Window) == "Setup")
-                Done = Window;
-        return !Done.empty();
-    });
+    std::string Done = WindowTitled(Running, "Setup");
     ASSERT_FALSE(Done.empty());
     Desktop->Press(Done, "Return");
     ASSERT_TRUE(Running.waitForFinished(20000));
@@ -924,14 +925,12 @@ protected:
     {
         SCOPED_TRACE(When);
         TreeWith(Running, "label", Text);
-        std::string Box;
-        for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
-            if (Desktop->Title(Window) == "Setup")
-                Box = Window;
+        std::string Box = WindowTitled(Running, "Setup");
         ASSERT_FALSE(Box.empty()) << "no box on the screen";
         // Framed by the window manager, then left to come into place.
-        if (Manager != "none")
+        if (Manager != "none") {
             EXPECT_TRUE(WaitUntil([&] { return Desktop->Framed(Box).Width > 0; })) << "not framed";
+        }
         std::this_thread::sleep_for(300ms); // in place
         std::vector<QJsonObject> Tree = Desktop->Accessible(Running.processId());
         std::vector<int> Label = PlaceOf(Tree, "label", Text),
@@ -959,13 +958,7 @@ protected:
     // The box of the process titled "Setup" answered with Return.
     void Answer(const QProcess& Running)
     {
-        std::string Box;
-        WaitUntil([&] {
-            for (const std::string& Window : Desktop->WindowsOf(Running.processId()))
-                if (Desktop->Title(Window) == "Setup")
-                    Box = Window;
-            return !Box.empty();
-        });
+        std::string Box = WindowTitled(Running, "Setup");
         ASSERT_FALSE(Box.empty()) << "no box to answer";
         Desktop->Press(Box, "Return");
     }
