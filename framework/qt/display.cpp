@@ -12,9 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
@@ -240,15 +241,16 @@ void EndedWhileOpening()
 }
 
 // Qt's X platform reads the server's replies while it sets its screens up, and a reply that
-// does not come because the server ended meanwhile is a crash there (SIGSEGV). Such a crash
-// is the display going away when its socket stops taking connections within a second (a
-// server that ends closes its clients' connections first); any other is a crash, and stays
-// one.
-sockaddr_un LocalSocket = {};
-bool HaveLocalSocket = false;
+// does not come because the server ended meanwhile is a crash there (SIGSEGV). Such a crash is
+// the display going away when the server has closed the program's own connection to it (a
+// socket of the process's whose other end is the display's local socket, hung up); any other
+// is a crash, and stays one. The display's socket taking connections tells nothing: another
+// server may have taken its number by then.
+char DisplaySocket[sizeof(sockaddr_un::sun_path)] = {}; // "/tmp/.X11-unix/X<number>", or none
+size_t DisplaySocketLength = 0;
 std::string GoneLine;
 
-void FindLocalSocket()
+void FindDisplaySocket()
 {
     std::string Name = DisplayName();
     size_t Colon = Name.find(':');
@@ -258,32 +260,43 @@ void FindLocalSocket()
     if (Number.empty() || Number.find_first_not_of("0123456789") != std::string::npos)
         return;
     std::string Path = "/tmp/.X11-unix/X" + Number;
-    LocalSocket.sun_family = AF_UNIX;
-    Path.copy(LocalSocket.sun_path, sizeof LocalSocket.sun_path - 1);
-    HaveLocalSocket = true;
+    if (Path.size() >= sizeof DisplaySocket)
+        return;
+    DisplaySocketLength = Path.copy(DisplaySocket, sizeof DisplaySocket - 1);
 }
 
-bool LocalSocketTakesConnections()
+// Whether Fd is a connection to the display's local socket (by its file name, or by the
+// abstract name of the same spelling that the X library tries first) that the server closed.
+bool IsAConnectionTheDisplayClosed(int Fd)
 {
-    int Socket = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (Socket < 0)
-        return true; // nothing is known
-    bool Taken =
-        connect(Socket, reinterpret_cast<const sockaddr*>(&LocalSocket), sizeof LocalSocket) == 0;
-    close(Socket);
-    return Taken;
+    sockaddr_un Peer = {};
+    socklen_t Length = sizeof Peer;
+    if (getpeername(Fd, reinterpret_cast<sockaddr*>(&Peer), &Length) != 0 ||
+        Peer.sun_family != AF_UNIX || Length <= offsetof(sockaddr_un, sun_path))
+        return false;
+    const char* Path = Peer.sun_path;
+    size_t PathLength = Length - offsetof(sockaddr_un, sun_path);
+    if (Path[0] == '\0') { // an abstract name
+        ++Path;
+        --PathLength;
+    }
+    PathLength = strnlen(Path, PathLength);
+    if (PathLength != DisplaySocketLength || memcmp(Path, DisplaySocket, PathLength) != 0)
+        return false;
+    pollfd Closed = {Fd, POLLRDHUP, 0};
+    return poll(&Closed, 1, 0) == 1 && (Closed.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
+
+// The descriptors looked at: the connection is among the first a starting program opens.
+constexpr int SocketsLookedAt = 1024;
 
 void OnCrash(int Signal)
 {
-    for (int Try = 0; HaveLocalSocket && Try < 20; ++Try) {
-        if (!LocalSocketTakesConnections()) {
+    for (int Fd = 0; DisplaySocketLength && Fd < SocketsLookedAt; ++Fd)
+        if (IsAConnectionTheDisplayClosed(Fd)) {
             WriteAll(RealErrors >= 0 ? RealErrors : STDERR_FILENO, GoneLine);
             _exit(1);
         }
-        timespec Pause = {0, 50'000'000};
-        nanosleep(&Pause, nullptr);
-    }
     signal(Signal, SIG_DFL); // the same fault again, now as the crash it is
 }
 
@@ -460,7 +473,7 @@ QApplication* OpenDisplay(const std::function<QApplication*()>& Make, const Stri
     if (!Prefix.empty())
         Prefix += ": ";
     Prefix += "no display could be opened: ";
-    FindLocalSocket();
+    FindDisplaySocket();
     GoneLine = Prefix + Quoted(DisplayName()) + " went away\n";
     LostLine = ToUtf8(Title) + (Title.empty() ? "" : ": ") + "the display " +
                Quoted(DisplayName()) + " went away\n";

@@ -331,14 +331,19 @@ TEST_F(QtLife, ADisplayThatNeverAnswersIsOneLineAfterAFewSeconds)
     }
 }
 
-// A display that is slow to say its first word and then answers: a proxy of the test's own in
-// front of a real X server, at a display number of its own, which passes everything on both
-// ways but holds back all the server says until Hold has passed since the first client
-// connected (a server busy for a while, a slow link).
-class TSlowDisplay
+// A display in front of a real X server: a proxy of the test's own, at a display number of its
+// own, which passes everything on both ways. It holds back all the server says until Hold has
+// passed since the first client connected (a server busy for a while, a slow link). Told to
+// Cut, it closes each client's connection as soon as it has passed on the client's first request
+// for an atom (InternAtom), before the server's answer (the server ending just then), and goes
+// on taking connections (as another server does that took the number at once).
+class TProxyDisplay
 {
 public:
-    TSlowDisplay(const std::string& Server, std::chrono::milliseconds Hold) : FHold(Hold)
+    enum TAtoms { PassOn, Cut };
+
+    TProxyDisplay(const std::string& Server, std::chrono::milliseconds Hold, TAtoms Atoms = PassOn)
+        : FHold(Hold), FAtoms(Atoms)
     {
         FServer = "/tmp/.X11-unix/X" + Server.substr(Server.find(':') + 1);
         for (int Number = FreeDisplayNumber(), Tries = 0; FName.empty() && Tries < 100;
@@ -363,7 +368,7 @@ public:
         }
         FThread = std::thread([this] { Serve(); });
     }
-    ~TSlowDisplay()
+    ~TProxyDisplay()
     {
         if (FThread.joinable()) {
             (void)!write(FStop[1], "x", 1);
@@ -375,31 +380,74 @@ public:
         if (!FPath.empty())
             fs::remove(FPath);
     }
-    TSlowDisplay(const TSlowDisplay&) = delete;
-    TSlowDisplay& operator=(const TSlowDisplay&) = delete;
+    TProxyDisplay(const TProxyDisplay&) = delete;
+    TProxyDisplay& operator=(const TProxyDisplay&) = delete;
 
     const std::string& Name() const { return FName; } // empty when it could not be made
 
     // How long the first client waited for the server's first word; zero while none came.
     std::chrono::milliseconds FirstWait() const { return std::chrono::milliseconds(FFirstWait); }
 
+    // How many connections were closed as their client asked for an atom.
+    int Cuts() const { return FCuts; }
+
 private:
     std::chrono::milliseconds FHold;
+    TAtoms FAtoms;
     std::string FServer, FName;
     fs::path FPath;
     int FListen = -1;
     int FStop[2] = {-1, -1};
     std::thread FThread;
     std::atomic<long long> FFirstWait{0};
+    std::atomic<int> FCuts{0};
 
     struct TPair
     {
         int Client, Server;
+        std::string FromClient; // all the client said, when it is read
+        size_t Next = 0;        // where in it the client's next request begins
     };
 
+    // The number of Size bytes at At of what a client said, in its own byte order (this
+    // machine's, where the tests run).
+    static size_t Number(const std::string& Said, size_t At, size_t Size)
+    {
+        size_t Value = 0;
+        for (size_t Byte = Size; Byte-- > 0;)
+            Value = Value << 8 | uint8_t(Said[At + Byte]);
+        return Value;
+    }
+
+    // Whether a client that said Said asks for an atom (request 16) from Next on; Next moves
+    // past each whole request. The first is the setup: twelve bytes, then the authorization's
+    // name and data, each padded to four. Each request after it gives its length in units of
+    // four in its bytes 2 and 3, or, when that is 0, in 4 to 7.
+    static bool AsksForAnAtom(const std::string& Said, size_t& Next)
+    {
+        auto Padded = [](size_t Size) { return (Size + 3) / 4 * 4; };
+        if (Next == 0) {
+            if (Said.size() < 12)
+                return false;
+            Next = 12 + Padded(Number(Said, 6, 2)) + Padded(Number(Said, 8, 2));
+        }
+        while (Next + 4 <= Said.size()) {
+            if (uint8_t(Said[Next]) == 16)
+                return true;
+            size_t Units = Number(Said, Next + 2, 2);
+            if (Units == 0 && Next + 8 > Said.size())
+                return false;
+            Units = Units ? Units : Number(Said, Next + 4, 4);
+            if (Units == 0)
+                return false; // not a request: nothing more is known
+            Next += 4 * Units;
+        }
+        return false;
+    }
+
     // Passes on what From says, with the files it sends along (X clients hand shared memory to
-    // the server that way).
-    static bool Pass(int From, int To)
+    // the server that way); what was passed is added to PassedOn, when given.
+    static bool Pass(int From, int To, std::string* PassedOn = nullptr)
     {
         char Buffer[65536];
         alignas(cmsghdr) char Files[CMSG_SPACE(sizeof(int) * 16)];
@@ -439,6 +487,8 @@ private:
         }
         for (int Fd : Passed)
             close(Fd);
+        if (PassedOn)
+            PassedOn->append(Buffer, size_t(Got));
         return Sent;
     }
 
@@ -469,15 +519,22 @@ private:
                 const pollfd& FromClient = Watched[2 + 2 * i];
                 const pollfd& FromServer = Watched[3 + 2 * i];
                 bool Open = true;
-                if (FromClient.revents)
-                    Open = Pass(Pairs[i].Client, Pairs[i].Server);
+                TPair& Pair = Pairs[i];
+                if (FromClient.revents) {
+                    bool Read = FAtoms == Cut;
+                    Open = Pass(Pair.Client, Pair.Server, Read ? &Pair.FromClient : nullptr);
+                    if (Open && Read && AsksForAnAtom(Pair.FromClient, Pair.Next)) {
+                        Open = false;
+                        ++FCuts;
+                    }
+                }
                 if (Open && FromServer.revents) {
                     if (FFirstWait == 0)
                         FFirstWait = std::max<long long>(
                             1, std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now() - (Release - FHold))
                                    .count());
-                    Open = Pass(Pairs[i].Server, Pairs[i].Client);
+                    Open = Pass(Pair.Server, Pair.Client);
                 }
                 if (Open) {
                     Left.push_back(Pairs[i]);
@@ -493,7 +550,7 @@ private:
                 sockaddr_un Address = LocalAddress(FServer);
                 if (Client >= 0 && Server >= 0 &&
                     connect(Server, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0) {
-                    Pairs.push_back({Client, Server});
+                    Pairs.push_back({Client, Server, {}, 0});
                     if (First) {
                         First = false;
                         Release = std::chrono::steady_clock::now() + FHold;
@@ -520,7 +577,7 @@ TEST_F(QtLife, ASlowDisplayThatDoesAnswerIsLeftAlone)
 {
     TXvfb X;
     ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start";
-    TSlowDisplay Slow(X.Display(), 3500ms);
+    TProxyDisplay Slow(X.Display(), 3500ms);
     ASSERT_FALSE(Slow.Name().empty()) << "no proxy: " << strerror(errno);
     Clean();
     auto Running = Start(Slow.Name());
@@ -542,6 +599,28 @@ TEST_F(QtLife, ASlowDisplayThatDoesAnswerIsLeftAlone)
     EXPECT_EQ(Running->ExitCode(), 0) << Errors;
     EXPECT_EQ(Errors.find("no display could be opened"), std::string::npos) << Errors;
     EXPECT_TRUE(fs::is_regular_file(Marker) && fs::file_size(Marker) == 0);
+}
+
+// The server closes the program's connection as Qt first asks it for the atoms it needs (the X
+// server ending then), while the display's number goes on taking connections (another server
+// took it at once, as servers started side by side do).
+// The program ends by itself with the one line that the display went away: exit code 1, no
+// signal, no core, the marker untouched.
+TEST_F(QtLife, AConnectionClosedAsQtAsksForAtomsIsTheDisplayGoneWhoeverHasItsNumberNow)
+{
+    TXvfb X;
+    ASSERT_FALSE(X.Display().empty()) << "Xvfb did not start";
+    TProxyDisplay Cutting(X.Display(), 0ms, TProxyDisplay::Cut);
+    ASSERT_FALSE(Cutting.Name().empty()) << "no proxy: " << strerror(errno);
+    for (int Run = 0; Run < 3; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run));
+        Clean();
+        fs::create_directory(Folder);
+        auto Running = Start(Cutting.Name());
+        ExpectNoDisplay(*Running, {"\"" + Cutting.Name() + "\" went away"}, "");
+        EXPECT_EQ(Cutting.Cuts(), Run + 1) << "the connection was not cut";
+        EXPECT_EQ(CoreFiles(), std::vector<std::string>{});
+    }
 }
 
 // The platform plugins Qt has here, by the names they are asked for with: the files of its
