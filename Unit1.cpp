@@ -51,6 +51,18 @@ String FATisk(int volba)
     return String();
 }
 
+String FATiskJazyk()
+{
+    switch (Languagem) {
+    case 0: return u"cs";
+    case 1: return u"en";
+    case 2: return u"de";
+    case 3: return u"sv";
+    case 4: return u"ru";
+    }
+    return String();
+}
+
 void PrepniZnacku(const String& Cesta)
 {
     if (FileExists(Cesta)) {
@@ -76,6 +88,7 @@ void TForm1::SetupClick(TObject* Sender)
 {
     PrepniZnacku(MarkerPath);
     String Zprava = FATisk(3);
+    MessageLanguage = FATiskJazyk();
     ShowMessagePos(Zprava, -1, -1);
     Application->Terminate();
 }

@@ -24,6 +24,8 @@ extern TextFile Soubor;
 
 // The message of number volba in the language Languagem names; empty for any other.
 String FATisk(int volba);
+// The language FATisk's messages are in (a BCP 47 tag) for Languagem; empty for any other.
+String FATiskJazyk();
 
 // The upgrade step on the marker at Cesta: deletes it when it is there, creates it empty when
 // it is not. Failures leave as EInOutError.

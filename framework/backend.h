@@ -14,7 +14,7 @@
 //                                 event loop handing each press of a button to TForm::Press;
 //                                 TApplication::Initialize, Run, Terminate, ProcessMessages,
 //                                 ShowException, DestroyHandle; DialogOwner
-//   dialogs.h                     ShowMessagePos, UseLatestCommonDialogs
+//   dialogs.h                     ShowMessagePos, UseLatestCommonDialogs, MessageLanguage
 #pragma once
 
 #include "handle.h" // the backend's, found through the build's include path

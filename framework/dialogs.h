@@ -11,3 +11,9 @@ void ShowMessagePos(const String& Msg, int X, int Y);
 
 // The system's newer dialogs where the system has them; off, the framework's own box every time.
 extern bool UseLatestCommonDialogs;
+
+// The language of the program's own texts that ShowMessagePos shows, as a BCP 47 tag (u"cs",
+// u"en"); empty, the default, when it is not said. A screen reader may read a text in its
+// language's voice: the Qt backend tells AT-SPI the box's text is in it. The Windows backend
+// tells its screen readers no language: its boxes are told to them through MSAA, which has none.
+extern String MessageLanguage;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,15 @@ const TEntry Texts[] = {
     {4, 3, u"Обновление завершено."},
 };
 
+// The language each selector's texts above are written in, as a BCP 47 tag.
+const std::pair<int, const char16_t*> Tags[] = {
+    {0, u"cs"}, // Czech: "Instalace dokončena"
+    {1, u"en"}, // English: "Unable to upgrade. You must install the full version."
+    {2, u"de"}, // German: "Upgrade nicht möglich"
+    {3, u"sv"}, // Swedish: "Installation är klar."
+    {4, u"ru"}, // Russian: "Установка завершено."
+};
+
 } // namespace
 
 TEST_F(Catalogue, StartsInCzechWithTheCompletionMessage)
@@ -55,6 +65,18 @@ TEST_F(Catalogue, HoldsFifteenTextsAsTheyStand)
     for (const TEntry& E : Texts) {
         Languagem = E.Language;
         EXPECT_EQ(FATisk(E.Number), E.Text) << "language " << E.Language << ", number " << E.Number;
+    }
+}
+
+TEST_F(Catalogue, NamesTheLanguageOfItsTextsForEachSelector)
+{
+    for (const auto& [Language, Tag] : Tags) {
+        Languagem = Language;
+        EXPECT_EQ(FATiskJazyk(), Tag) << "language " << Language;
+    }
+    for (int Language : {5, -1, 100}) {
+        Languagem = Language;
+        EXPECT_EQ(FATiskJazyk(), u"") << "language " << Language;
     }
 }
 

@@ -14,6 +14,6 @@ void AddOkButton(QMessageBox& Box);
 
 // Shows the framework's box, modal, with one OK, and returns once it is dismissed: the stop icon
 // or none; at X, Y when one of them is not -1, else centred in the work area. Language: the
-// text's language, for assistive technology; empty when it is not known.
+// text's language (a BCP 47 tag), for assistive technology; empty when it is not known.
 void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y,
-             const char* Language);
+             const String& Language);

@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 bool UseLatestCommonDialogs = true; // Qt has one kind of box
+String MessageLanguage;
 
 namespace {
 
@@ -147,11 +148,11 @@ void AddOkButton(QMessageBox& Box)
 }
 
 void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Owner, int X, int Y,
-             const char* Language)
+             const String& Language)
 {
     TBox Box(StopIcon ? QMessageBox::Critical : QMessageBox::NoIcon, ToQ(Title), ToQ(Text), Owner);
-    if (Language && *Language)
-        Box.setProperty(TextLanguageProperty, QString::fromLatin1(Language));
+    if (!Language.empty())
+        Box.setProperty(TextLanguageProperty, ToQ(Language));
     AddOkButton(Box);
     if (X >= 0 || Y >= 0)
         Box.Place(X, Y);
@@ -161,5 +162,5 @@ void ShowBox(bool StopIcon, const String& Title, const String& Text, QWidget* Ow
 void ShowMessagePos(const String& Msg, int X, int Y)
 {
     MessageShown();
-    ShowBox(false, Application->Title(), Msg, DialogOwner(), X, Y, nullptr);
+    ShowBox(false, Application->Title(), Msg, DialogOwner(), X, Y, MessageLanguage);
 }

@@ -8,7 +8,9 @@
 //   [x] dialogs.h   dialogs.cpp
 // What it implements: forms as top-level widgets and buttons as QPushButton
 // (stdctrls.cpp) at the design's sizes, the event loop, one kind of box for ShowMessagePos and
-// for errors (QMessageBox, dialogs.cpp), the window icons from the program's resources.
+// for errors (QMessageBox, dialogs.cpp), its text's language told to AT-SPI (MessageLanguage for
+// ShowMessagePos's, English for the runtime's errors), the window icons from the program's
+// resources.
 // What it leaves out: the start-up show command (ignored), the task dialog and so
 // UseLatestCommonDialogs (one kind of box only), the taskbar button's owner
 // (MainFormOnTaskBar: the window manager's business), scaling for the resolution (Qt's own),
@@ -277,5 +279,5 @@ void TApplication::ShowException(const Exception& E)
         return;
     }
     // The runtime's messages are English.
-    ShowBox(true, Title(), ExceptionText(E), DialogOwner(), -1, -1, "en");
+    ShowBox(true, Title(), ExceptionText(E), DialogOwner(), -1, -1, u"en");
 }

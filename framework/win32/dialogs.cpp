@@ -3,6 +3,7 @@
 #include "showmessage.h"
 
 bool UseLatestCommonDialogs = true;
+String MessageLanguage; // not passed on: MSAA, which tells the boxes to screen readers, has none
 
 void ShowMessagePos(const String& Msg, int X, int Y)
 {

@@ -20,7 +20,8 @@
 //   the system's message box with a stop icon for errors;
 // - the libraries it loads only from the system folder (systemfunctions.cpp).
 // What it leaves out: controls other than TButton, the design's Left and Top (the system
-// places the window), Font.Color and TextHeight (read, not used), modal forms.
+// places the window), Font.Color and TextHeight (read, not used), modal forms, a box's text's
+// language (MessageLanguage: Active Accessibility has none to tell).
 #include "../forms.h"
 
 #include "../instancelock.h"

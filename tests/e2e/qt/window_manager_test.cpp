@@ -746,8 +746,8 @@ TEST_F(QtWindowManager, AButtonPressedBehindTheBoxThroughAssistiveTechnologyRuns
 // A screen reader tells an error from a completion by more than the words: the error box is
 // described as an error, and the runtime's message is said to be English (its text's attributes,
 // "language:en"), also when a press of Setup shows it again; the completion box is not described
-// as an error.
-TEST_F(QtWindowManager, AScreenReaderIsToldThatTheErrorBoxReportsAnErrorInEnglish)
+// as an error, and its text, "Upgrade dokončeno.", is said to be Czech ("language:cs").
+TEST_F(QtWindowManager, AScreenReaderIsToldWhichBoxReportsAnErrorAndTheLanguageOfEachText)
 {
     auto Lower = [](std::string Text) {
         for (char& C : Text)
@@ -760,6 +760,20 @@ TEST_F(QtWindowManager, AScreenReaderIsToldThatTheErrorBoxReportsAnErrorInEnglis
                 return Object;
         return QJsonObject();
     };
+    // The language the label that reads Text says it is in (an empty picture's label says none).
+    auto ExpectLanguage = [](const std::vector<QJsonObject>& Tree, const std::string& Text,
+                             const std::string& Tag) {
+        int Labels = 0;
+        for (const QJsonObject& Object : Tree) {
+            if (Role(Object) == "label" && Object["name"].toString().toStdString() == Text) {
+                ++Labels;
+                const std::string Attributes = Object["attributes"].toString().toStdString();
+                EXPECT_NE(Attributes.find("language:" + Tag), std::string::npos)
+                    << "the attributes of \"" << Text << "\": " << Attributes;
+            }
+        }
+        EXPECT_EQ(Labels, 1) << Describe(Tree);
+    };
     auto ExpectError = [&](const QProcess& Running, const char* When) {
         SCOPED_TRACE(When);
         std::vector<QJsonObject> Tree = TreeWith(Running, "label", "Invalid filename.");
@@ -767,13 +781,7 @@ TEST_F(QtWindowManager, AScreenReaderIsToldThatTheErrorBoxReportsAnErrorInEnglis
         EXPECT_NE(Lower(Description).find("error"), std::string::npos)
             << "the alert's description: \"" << Description << "\"\n"
             << Describe(Tree);
-        for (const QJsonObject& Object : Tree) {
-            if (Role(Object) == "label") {
-                EXPECT_NE(Object["attributes"].toString().toStdString().find("language:en"),
-                          std::string::npos)
-                    << "the text's attributes: " << Object["attributes"].toString().toStdString();
-            }
-        }
+        ExpectLanguage(Tree, "Invalid filename.", "en");
     };
 
     QProcess& Running = Start("Setup");
@@ -797,6 +805,7 @@ TEST_F(QtWindowManager, AScreenReaderIsToldThatTheErrorBoxReportsAnErrorInEnglis
     const std::string Description = Alert(Tree)["description"].toString().toStdString();
     EXPECT_EQ(Lower(Description).find("error"), std::string::npos)
         << "the completion box's description: \"" << Description << "\"";
+    ExpectLanguage(Tree, "Upgrade dokončeno.", "cs");
     std::string Done = WindowTitled(Running, "Setup");
     ASSERT_FALSE(Done.empty());
     Desktop->Press(Done, "Return");

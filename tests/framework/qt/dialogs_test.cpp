@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProxyStyle>
@@ -213,5 +214,52 @@ TEST_F(QtBoxes, ShowMessagePosPutsTheBoxWhereItIsAskedTo)
             EXPECT_NEAR(Frame.center().x(), Work.center().x(), 1);
             EXPECT_NEAR(Frame.center().y(), Work.center().y(), 1);
         }
+    }
+}
+
+// The language of a box's text as the accessibility interface gives it to AT-SPI: the attributes
+// of its text ("language:cs"). ShowMessagePos's text is in MessageLanguage, or in none said; the
+// runtime's errors are English whatever the program's own texts are in.
+TEST_F(QtBoxes, SayTheLanguageOfTheirText)
+{
+    struct
+    {
+        const char* Case;
+        const char16_t* Language; // MessageLanguage
+        void (*Show)();
+        QString Said; // the "language:" attribute, empty for none
+    } const Table[] = {
+        {"completion in Czech", u"cs", ShowCompletion, QStringLiteral("language:cs")},
+        {"completion in Swedish", u"sv", ShowCompletion, QStringLiteral("language:sv")},
+        {"completion in none said", u"", ShowCompletion, QString()},
+        {"error, program in Czech", u"cs", ShowError, QStringLiteral("language:en")},
+        {"error, program in none said", u"", ShowError, QStringLiteral("language:en")},
+    };
+    for (const auto& Row : Table) {
+        SCOPED_TRACE(Row.Case);
+        MessageLanguage = Row.Language;
+        bool HasText = false; // the text offers the text interface
+        QString Attributes;
+        TSeen Seen = Watch(Row.Show, [&](QMessageBox& Box) {
+            auto* Label = Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QAccessibleInterface* Accessible =
+                Label ? QAccessible::queryAccessibleInterface(Label) : nullptr;
+            if (QAccessibleTextInterface* Text =
+                    Accessible ? Accessible->textInterface() : nullptr) {
+                int Start = -1, End = -1;
+                HasText = true;
+                Attributes = Text->attributes(0, &Start, &End);
+            }
+            OkOf(Box)->click();
+        });
+        MessageLanguage.clear();
+        ASSERT_TRUE(Seen.Shown);
+        ASSERT_TRUE(HasText) << "the box's text has no accessible text interface";
+        QString Said;
+        for (const QString& Attribute : Attributes.split(u';', Qt::SkipEmptyParts))
+            if (Attribute.startsWith(QLatin1String("language:")))
+                Said = Attribute;
+        EXPECT_EQ(Said.toStdString(), Row.Said.toStdString())
+            << "attributes: \"" << Attributes.toStdString() << '"';
     }
 }
