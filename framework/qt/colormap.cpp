@@ -5,8 +5,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 void UseScreenColormap(QWidget& Window)
 {
     auto* X11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -14,20 +12,16 @@ void UseScreenColormap(QWidget& Window)
     if (!Connection || !Window.internalWinId())
         return;
     const auto Id = xcb_window_t(Window.internalWinId());
-    xcb_get_window_attributes_reply_t* Attributes = xcb_get_window_attributes_reply(
-        Connection, xcb_get_window_attributes(Connection, Id), nullptr);
-    xcb_get_geometry_reply_t* Geometry =
-        xcb_get_geometry_reply(Connection, xcb_get_geometry(Connection, Id), nullptr);
-    if (Attributes && Geometry)
-        for (auto Screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)); Screen.rem;
-             xcb_screen_next(&Screen))
-            if (Screen.data->root == Geometry->root &&
-                Screen.data->root_visual == Attributes->visual &&
-                Attributes->colormap != Screen.data->default_colormap) {
-                const uint32_t Colormap = Screen.data->default_colormap;
-                xcb_change_window_attributes(Connection, Id, XCB_CW_COLORMAP, &Colormap);
-                xcb_flush(Connection);
-            }
-    std::free(Attributes);
-    std::free(Geometry);
+    // The X server takes a colormap only for a window of its visual and screen, and refuses any
+    // other (a Match error): the screen's own colormap is offered as it is, with no question
+    // asked of the server first and so no wait for its answer, and a refusal (a window of
+    // another visual, or of another screen) is let go unseen: the window keeps Qt's then. The
+    // request goes out with Qt's own, before the window's mapping.
+    for (auto Screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)); Screen.rem;
+         xcb_screen_next(&Screen)) {
+        const uint32_t Colormap = Screen.data->default_colormap;
+        xcb_discard_reply(Connection, xcb_change_window_attributes_checked(
+                                          Connection, Id, XCB_CW_COLORMAP, &Colormap)
+                                          .sequence);
+    }
 }
