@@ -194,9 +194,9 @@ void OnClose(TFormWindow& State, HWND Window)
     ShowWindow(Window, SW_HIDE);
 }
 
-void OnNcDestroy(TFormWindow* State, HWND Window)
+// The window's last message: what it holds goes with it.
+void OnNcDestroy(TFormWindow* State)
 {
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
     if (ActiveForm == State->Form)
         ActiveForm = nullptr;
     if (State->Font)
@@ -234,7 +234,7 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
             return 0;
         case WM_CLOSE: OnClose(*State, Window); return 0;
         case DM_GETDEFID: return DefaultButtonId(*State);
-        case WM_NCDESTROY: OnNcDestroy(State, Window); break;
+        case WM_NCDESTROY: OnNcDestroy(State); break;
         }
     } catch (...) {
         Application->HandleException(State->Form);

@@ -109,10 +109,16 @@ SIZE TextExtent(HDC Screen, HFONT Font, const String& Text, UINT Format, LONG Wr
     return {Bounds.right, Bounds.bottom};
 }
 
+// A window's place: its left and top corner and its size.
+struct TPlace
+{
+    int X, Y, Width, Height;
+};
+
 // Where the box's text and its OK go in the box's client area, and the box's outer size.
 struct TBoxLayout
 {
-    RECT Label, Ok;
+    TPlace Label, Ok;
     SIZE Outer;
 };
 
@@ -144,19 +150,9 @@ TBoxLayout LayOut(TMessageForm& Form, UINT Dpi, DWORD ExStyle, const RECT& Work)
     int ClientWidth = std::max<int>({Text.cx + 2 * Margin, ButtonWidth + 2 * Margin, Title});
     ClientWidth = std::min<int>(ClientWidth, Work.right - Work.left - FrameWidth);
     int ClientHeight = Text.cy + ButtonHeight + 3 * Margin;
-    int TextLeft = (ClientWidth - Text.cx) / 2, ButtonLeft = (ClientWidth - ButtonWidth) / 2;
-    return {{TextLeft, Margin, TextLeft + Text.cx, Margin + Text.cy},
-            {ButtonLeft, Text.cy + 2 * Margin, ButtonLeft + ButtonWidth,
-             Text.cy + 2 * Margin + ButtonHeight},
+    return {{(ClientWidth - Text.cx) / 2, Margin, Text.cx, Text.cy},
+            {(ClientWidth - ButtonWidth) / 2, Text.cy + 2 * Margin, ButtonWidth, ButtonHeight},
             {ClientWidth + FrameWidth, ClientHeight + FrameHeight}};
-}
-
-// One of the box's children at Place, in the box's font; redrawn when the box is up.
-void PlaceChild(HWND Child, const RECT& Place, HFONT Font)
-{
-    SetWindowPos(Child, nullptr, Place.left, Place.top, Place.right - Place.left,
-                 Place.bottom - Place.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(Child, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE);
 }
 
 // Moved to a monitor of another resolution: laid out anew, where Windows suggests.
@@ -167,8 +163,12 @@ void OnDpiChanged(TMessageForm& Form, UINT Dpi, const RECT& Suggested)
     HFONT Old = Form.Font; // the children's until they have the new one
     TBoxLayout Layout =
         LayOut(Form, Dpi, DWORD(GetWindowLongW(Form.Window, GWL_EXSTYLE)), Info.rcWork);
-    PlaceChild(Form.Label, Layout.Label, Form.Font);
-    PlaceChild(Form.Ok, Layout.Ok, Form.Font);
+    for (HWND Child : {Form.Label, Form.Ok}) {
+        const TPlace& Place = Child == Form.Ok ? Layout.Ok : Layout.Label;
+        SetWindowPos(Child, nullptr, Place.X, Place.Y, Place.Width, Place.Height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(Child, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), TRUE);
+    }
     DeleteObject(Old);
     SetWindowPos(Form.Window, nullptr, Suggested.left, Suggested.top, Layout.Outer.cx,
                  Layout.Outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -185,13 +185,12 @@ LRESULT OnGetIcon(HWND Window, WPARAM Kind, LPARAM L)
             // In colour, transparent all over: Wine hands no monochrome icon on to the window
             // manager, which then shows the default one.
             int Size = GetSystemMetrics(SM_CXSMICON);
-            // The mask, then the colours: a monochrome bitmap's rows are whole 16-bit words,
-            // every bit set is transparent; black, with no alpha, in 32 bits a pixel.
-            size_t MaskLength = size_t((Size + 15) / 16 * Size);
-            String Bits(MaskLength + size_t(Size) * size_t(Size) * 2, u'\0');
-            Bits.replace(0, MaskLength, MaskLength, u'\xFFFF');
-            ICONINFO Info = {TRUE, 0, 0, CreateBitmap(Size, Size, 1, 1, Bits.data()),
-                             CreateBitmap(Size, Size, 1, 32, Bits.data() + MaskLength)};
+            // A monochrome bitmap's rows are whole 16-bit words; every bit set is transparent.
+            // The colours black, with no alpha, in 32 bits a pixel.
+            String Mask(size_t((Size + 15) / 16 * Size), u'\xFFFF');
+            String Black(size_t(Size) * size_t(Size) * 2, u'\0');
+            ICONINFO Info = {TRUE, 0, 0, CreateBitmap(Size, Size, 1, 1, Mask.data()),
+                             CreateBitmap(Size, Size, 1, 32, Black.data())};
             HICON Icon = CreateIconIndirect(&Info);
             DeleteObject(Info.hbmMask);
             DeleteObject(Info.hbmColor);
@@ -273,17 +272,16 @@ void ShowMessageForm(const String& Msg, int X, int Y)
         DeleteObject(Form.Font);
         throw Exception(u"Cannot create the message box");
     }
-    auto Child = [&Form](const wchar_t* Class, const wchar_t* Text, DWORD Style, const RECT& Place,
-                         INT_PTR Id) {
-        HWND Window =
-            CreateWindowExW(0, Class, Text, WS_CHILD | WS_VISIBLE | Style, Place.left, Place.top,
-                            Place.right - Place.left, Place.bottom - Place.top, Form.Window,
-                            reinterpret_cast<HMENU>(Id), Instance(), nullptr);
-        SendMessageW(Window, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), FALSE);
-        return Window;
-    };
-    Form.Label = Child(L"Static", W(Msg), SS_NOPREFIX, Layout.Label, 0);
-    Form.Ok = Child(L"Button", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, Layout.Ok, IDOK);
+    const TPlace &Said = Layout.Label, &Ok = Layout.Ok;
+    Form.Label =
+        CreateWindowExW(0, L"Static", W(Msg), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, Said.X, Said.Y,
+                        Said.Width, Said.Height, Form.Window, nullptr, Instance(), nullptr);
+    Form.Ok =
+        CreateWindowExW(0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                        Ok.X, Ok.Y, Ok.Width, Ok.Height, Form.Window,
+                        reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance(), nullptr);
+    for (HWND Child : {Form.Label, Form.Ok})
+        SendMessageW(Child, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), FALSE);
 
     std::vector<HWND> Disabled;
     EnumThreadWindows(GetCurrentThreadId(), DisableWindow, reinterpret_cast<LPARAM>(&Disabled));
