@@ -88,8 +88,9 @@ void LoadIcons(TFormWindow& State, HWND Window)
         DestroyIcon(OldSmall);
 }
 
-// Places one of the form's controls at the form's resolution, in the form's font.
-void PlaceControl(const TFormWindow& State, TControl& Control)
+// Places one of the form's controls at the form's resolution, in the form's font; redrawn when
+// the form is up.
+void PlaceControl(const TFormWindow& State, TControl& Control, bool Redraw)
 {
     HWND Window = Control.Handle(); // made before the form places it
     UINT Dpi = State.Dpi;
@@ -97,11 +98,22 @@ void PlaceControl(const TFormWindow& State, TControl& Control)
     SetWindowPos(Window, nullptr, ScaleToDpi(Control.Left, Dpi, Ppi),
                  ScaleToDpi(Control.Top, Dpi, Ppi), ScaleToDpi(Control.Width, Dpi, Ppi),
                  ScaleToDpi(Control.Height, Dpi, Ppi), SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(Window, WM_SETFONT, reinterpret_cast<WPARAM>(State.Font), TRUE);
+    SendMessageW(Window, WM_SETFONT, reinterpret_cast<WPARAM>(State.Font), Redraw);
 }
 
-// Font, icons, size and controls, for the resolution Dpi; in the rectangle Windows suggests
-// for it when it has one.
+// The outer size of a window of Style and ExStyle whose client area is the form's design size
+// at Dpi.
+SIZE OuterSize(const TForm& Form, DWORD Style, DWORD ExStyle, UINT Dpi)
+{
+    RECT Outer = {0, 0, ScaleToDpi(Form.ClientWidth, Dpi, Form.PixelsPerInch),
+                  ScaleToDpi(Form.ClientHeight, Dpi, Form.PixelsPerInch)};
+    AdjustWindowRectForDpi(&Outer, Style, ExStyle, Dpi);
+    return {Outer.right - Outer.left, Outer.bottom - Outer.top};
+}
+
+// Font, icons and controls for the resolution Dpi, and the rectangle Windows suggests for it
+// when it has one (a window that is up: its controls are drawn anew). Without one the window is
+// new, not shown yet, and of its size already.
 void ApplyDpi(TFormWindow& State, HWND Window, UINT Dpi, const RECT* Suggested)
 {
     TForm& Form = *State.Form;
@@ -117,20 +129,12 @@ void ApplyDpi(TFormWindow& State, HWND Window, UINT Dpi, const RECT* Suggested)
     if (State.Shown) // icons come with the first showing; a new resolution wants new ones
         LoadIcons(State, Window);
 
-    if (Suggested) {
+    if (Suggested)
         SetWindowPos(Window, nullptr, Suggested->left, Suggested->top,
                      Suggested->right - Suggested->left, Suggested->bottom - Suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-    } else {
-        RECT Outer = {0, 0, ScaleToDpi(Form.ClientWidth, Dpi, Form.PixelsPerInch),
-                      ScaleToDpi(Form.ClientHeight, Dpi, Form.PixelsPerInch)};
-        AdjustWindowRectForDpi(&Outer, DWORD(GetWindowLongPtrW(Window, GWL_STYLE)),
-                               DWORD(GetWindowLongPtrW(Window, GWL_EXSTYLE)), Dpi);
-        SetWindowPos(Window, nullptr, 0, 0, Outer.right - Outer.left, Outer.bottom - Outer.top,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     for (TControl* Control : Form.Controls())
-        PlaceControl(State, *Control);
+        PlaceControl(State, *Control, Suggested != nullptr);
     if (OldFont)
         DeleteObject(OldFont);
 }
@@ -159,17 +163,19 @@ LRESULT DefaultButtonId(const TFormWindow& State)
     return 0;
 }
 
-// The focus to the control that last had it, else to the first one.
-void FocusControl(const TFormWindow& State, HWND Window)
+// The focus to the control that last had it, else to the first one; among the controls that
+// still have their window (one on its way out has forgotten it).
+void FocusControl(const TFormWindow& State)
 {
-    HWND Focus = State.Focus && IsChild(Window, State.Focus) ? State.Focus : nullptr;
-    if (!Focus && !State.Form->Controls().empty())
-        Focus = State.Form->Controls().front()->Handle();
+    HWND Focus = nullptr;
+    for (TControl* Control : State.Form->Controls())
+        if (HWND Handle = Control->Handle(); Handle && (!Focus || Handle == State.Focus))
+            Focus = Handle;
     if (Focus)
         SetFocus(Focus);
 }
 
-void OnActivate(TFormWindow& State, HWND Window, WORD How, bool Minimized)
+void OnActivate(TFormWindow& State, WORD How, bool Minimized)
 {
     if (How == WA_INACTIVE) {
         State.Focus = GetFocus();
@@ -179,7 +185,7 @@ void OnActivate(TFormWindow& State, HWND Window, WORD How, bool Minimized)
     }
     ActiveForm = State.Form;
     if (!Minimized) // restored, the window takes the focus itself and hands it on
-        FocusControl(State, Window);
+        FocusControl(State);
 }
 
 void OnClose(TFormWindow& State, HWND Window)
@@ -189,9 +195,9 @@ void OnClose(TFormWindow& State, HWND Window)
     ShowWindow(Window, SW_HIDE);
 }
 
-void OnNcDestroy(TFormWindow* State, HWND Window)
+// The window's last message: what it holds goes with it.
+void OnNcDestroy(TFormWindow* State)
 {
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
     if (ActiveForm == State->Form)
         ActiveForm = nullptr;
     if (State->Font)
@@ -218,10 +224,10 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
     try {
         switch (Message) {
         case WM_COMMAND: OnCommand(*State, reinterpret_cast<HWND>(L), HIWORD(W)); return 0;
-        case WM_ACTIVATE: OnActivate(*State, Window, LOWORD(W), HIWORD(W) != 0); return 0;
+        case WM_ACTIVATE: OnActivate(*State, LOWORD(W), HIWORD(W) != 0); return 0;
         case WM_SETFOCUS:
             if (!IsIconic(Window))
-                FocusControl(*State, Window);
+                FocusControl(*State);
             return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(State->Font);
         case WM_DPICHANGED:
@@ -229,7 +235,7 @@ LRESULT CALLBACK FormWindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L)
             return 0;
         case WM_CLOSE: OnClose(*State, Window); return 0;
         case DM_GETDEFID: return DefaultButtonId(*State);
-        case WM_NCDESTROY: OnNcDestroy(State, Window); break;
+        case WM_NCDESTROY: OnNcDestroy(State); break;
         }
     } catch (...) {
         Application->HandleException(State->Form);
@@ -257,8 +263,8 @@ void RegisterFormClass(const std::wstring& ClassName, TColor Color)
     Class.style = CS_DBLCLKS;
     Class.lpfnWndProc = FormWindowProc;
     Class.hInstance = Instance();
-    Class.hIcon = LoadIconW(Instance(), L"MAINICON");
-    Class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+    Class.hIcon = ProgramIcon();
+    Class.hCursor = ArrowCursor();
     Class.hbrBackground = ColorBrush(Color);
     Class.lpszClassName = ClassName.c_str();
     if (!RegisterClassExW(&Class))
@@ -301,7 +307,7 @@ HWND MakeApplicationWindow(const String& Caption)
     WNDCLASSEXW Class = {sizeof(Class)};
     Class.lpfnWndProc = ApplicationWindowProc;
     Class.hInstance = Instance();
-    Class.hIcon = LoadIconW(Instance(), L"MAINICON");
+    Class.hIcon = ProgramIcon();
     Class.lpszClassName = L"TApplication";
     RegisterClassExW(&Class);
     RECT Work;
@@ -331,16 +337,27 @@ void TForm::CreateHandle()
     bool OnTaskBar =
         Application->MainFormOnTaskBar && (!Application->MainForm || Application->MainForm == this);
     HWND Owner = OnTaskBar ? nullptr : Application->Handle();
+    DWORD Style = FormStyle(), ExStyle = OnTaskBar ? WS_EX_APPWINDOW : 0;
+    // Made at its size for the resolution a new window most likely has; once it is made, it
+    // says which one it has (that of the monitor it is on), and is sized again only where that
+    // is another.
+    UINT Likely = WindowDpi(nullptr);
+    SIZE Size = OuterSize(*this, Style, ExStyle, Likely);
     // Freed here unless the window took it in WM_NCCREATE.
     auto State = std::make_unique<TFormWindow>(TFormWindow{this});
-    HWND Window = CreateWindowExW(OnTaskBar ? WS_EX_APPWINDOW : 0, ClassName.c_str(), W(Caption),
-                                  FormStyle(), CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, Owner, nullptr, Instance(), &State);
+    TFormWindow& Taken = *State;
+    HWND Window =
+        CreateWindowExW(ExStyle, ClassName.c_str(), W(Caption), Style, CW_USEDEFAULT, CW_USEDEFAULT,
+                        Size.cx, Size.cy, Owner, nullptr, Instance(), &State);
     if (!Window)
         throw Exception(u"Cannot create the window " + Name);
     FHandle = Window;
-    TFormWindow& Taken = *StateOf(Window);
     Taken.Dpi = WindowDpi(Window);
+    if (Taken.Dpi != Likely) {
+        Size = OuterSize(*this, Style, ExStyle, Taken.Dpi);
+        SetWindowPos(Window, nullptr, 0, 0, Size.cx, Size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     for (TControl* Control : Controls())
         if (auto* Button = dynamic_cast<TButton*>(Control))
             Button->CreateHandle();
@@ -361,7 +378,7 @@ void TForm::EnableControls(bool Enable)
     // A disabled control loses the focus, and the window, activated again as its box ended,
     // could not give it back then. (A press comes from the window: it is there.)
     if (Enable && GetActiveWindow() == FHandle)
-        FocusControl(*StateOf(FHandle), FHandle);
+        FocusControl(*StateOf(FHandle));
 }
 
 void TForm::Show()
@@ -374,10 +391,12 @@ void TForm::Show()
     // Shown without activation: the window that was in front when the program started stays
     // there, also after a box of the start's (which the application's hidden window owned) took
     // the front and, as it ended, handed it to its hidden owner or to no window.
-    HWND Front = GetForegroundWindow();
-    if (Command == SW_SHOWMINNOACTIVE && (!Front || Front == Application->Handle()) &&
-        FrontAtStart && IsWindowVisible(FrontAtStart))
-        SetForegroundWindow(FrontAtStart);
+    if (Command == SW_SHOWMINNOACTIVE) {
+        HWND Front = GetForegroundWindow();
+        if ((!Front || Front == Application->Handle()) && FrontAtStart &&
+            IsWindowVisible(FrontAtStart))
+            SetForegroundWindow(FrontAtStart);
+    }
     UpdateWindow(Window);
 }
 
@@ -392,7 +411,9 @@ void TApplication::Initialize()
         Init(&Classes);
     }
     if (!FHandle) {
-        FrontAtStart = GetForegroundWindow();
+        // Only a main form shown minimised without activation gives the front back to it.
+        if (StartupShowCommand() == SW_SHOWMINNOACTIVE)
+            FrontAtStart = GetForegroundWindow();
         FHandle = MakeApplicationWindow(Title());
     }
     EndUnlessAlone(Alone);

@@ -14,9 +14,14 @@ bool TakeInstanceLock(const String& Title)
         return true;
     String Name = u"Local\\";
     Name += Title;
-    HANDLE Mutex = CreateMutexW(nullptr, FALSE, W(Name));
+    // Made here, it is this copy's from the start.
+    HANDLE Mutex = CreateMutexW(nullptr, TRUE, W(Name));
     if (!Mutex)
         return true;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        Held = Mutex;
+        return true;
+    }
     // A copy that was refused holds the mutex open for a moment without owning it: only the
     // owner is another copy at work.
     DWORD Got = WaitForSingleObject(Mutex, 0);

@@ -26,8 +26,23 @@ inline String FromW(const wchar_t* Text)
     return Text ? String(reinterpret_cast<const char16_t*>(Text)) : String();
 }
 
-// The module the program's resources are in.
+// The module the program's resources are in: the one this code is linked into.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
 inline HINSTANCE Instance()
 {
-    return GetModuleHandleW(nullptr);
+    return reinterpret_cast<HINSTANCE>(&__ImageBase);
+}
+
+// The program's icon (MAINICON) and the system's arrow, each loaded once: both are shared, the
+// same handle every time they are asked for.
+inline HICON ProgramIcon()
+{
+    static const HICON Icon = LoadIconW(Instance(), L"MAINICON");
+    return Icon;
+}
+
+inline HCURSOR ArrowCursor()
+{
+    static const HCURSOR Cursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+    return Cursor;
 }

@@ -99,32 +99,42 @@ struct TMessageForm
 
 constexpr DWORD MessageFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
-// The size Text takes in Font.
-SIZE TextExtent(HFONT Font, const String& Text, UINT Format, LONG WrapAt)
+// The size Text takes in Font, on the screen's device context Screen.
+SIZE TextExtent(HDC Screen, HFONT Font, const String& Text, UINT Format, LONG WrapAt)
 {
     RECT Bounds = {0, 0, WrapAt, 0};
-    HDC Screen = GetDC(nullptr);
     HGDIOBJ Old = SelectObject(Screen, Font);
     DrawTextW(Screen, W(Text), -1, &Bounds, DT_CALCRECT | DT_NOPREFIX | Format);
     SelectObject(Screen, Old);
-    ReleaseDC(nullptr, Screen);
     return {Bounds.right, Bounds.bottom};
 }
 
-// Lays the box out at Dpi, in its font for that resolution: the text above its OK, both
-// centred, the box wide enough for its whole title, but no wider than Work. The box's outer
-// size.
-SIZE LayOut(TMessageForm& Form, UINT Dpi, const RECT& Work)
+// A window's place: its left and top corner and its size.
+struct TPlace
+{
+    int X, Y, Width, Height;
+};
+
+// Where the box's text and its OK go in the box's client area, and the box's outer size.
+struct TBoxLayout
+{
+    TPlace Label, Ok;
+    SIZE Outer;
+};
+
+// Lays the box out at Dpi, in its font for that resolution, which it makes (Form.Font): the
+// text above its OK, both centred, the box wide enough for its whole title, but no wider than
+// Work, with the frame of a window of ExStyle.
+TBoxLayout LayOut(TMessageForm& Form, UINT Dpi, DWORD ExStyle, const RECT& Work)
 {
     auto S = [Dpi](int Length) { return ScaleToDpi(Length, Dpi, 96); };
     NONCLIENTMETRICSW Metrics = NonClientMetrics(Dpi);
-    HFONT Old = Form.Font;
     Form.Font = CreateFontIndirectW(&Metrics.lfMessageFont);
 
     // The text wrapped at a width that keeps the box readable.
-    SIZE Text = TextExtent(Form.Font, Form.Text, DT_WORDBREAK, S(400));
+    HDC Screen = GetDC(nullptr);
+    SIZE Text = TextExtent(Screen, Form.Font, Form.Text, DT_WORDBREAK, S(400));
     int ButtonWidth = S(75), ButtonHeight = S(25), Margin = S(12);
-    DWORD ExStyle = DWORD(GetWindowLongW(Form.Window, GWL_EXSTYLE));
     RECT Frame = {0, 0, 0, 0};
     AdjustWindowRectForDpi(&Frame, MessageFormStyle, ExStyle, Dpi);
     int FrameWidth = Frame.right - Frame.left, FrameHeight = Frame.bottom - Frame.top;
@@ -132,23 +142,17 @@ SIZE LayOut(TMessageForm& Form, UINT Dpi, const RECT& Work)
     // The title beside the close button, with as much again for the space around them (the
     // close buttons of newer systems are wider than the metric says).
     HFONT Caption = CreateFontIndirectW(&Metrics.lfCaptionFont);
-    int Title = TextExtent(Caption, Form.Caption, DT_SINGLELINE, 0).cx +
+    int Title = TextExtent(Screen, Caption, Form.Caption, DT_SINGLELINE, 0).cx +
                 2 * SystemMetricForDpi(SM_CXSIZE, Dpi);
     DeleteObject(Caption);
+    ReleaseDC(nullptr, Screen);
 
     int ClientWidth = std::max<int>({Text.cx + 2 * Margin, ButtonWidth + 2 * Margin, Title});
     ClientWidth = std::min<int>(ClientWidth, Work.right - Work.left - FrameWidth);
     int ClientHeight = Text.cy + ButtonHeight + 3 * Margin;
-
-    SetWindowPos(Form.Label, nullptr, (ClientWidth - Text.cx) / 2, Margin, Text.cx, Text.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(Form.Ok, nullptr, (ClientWidth - ButtonWidth) / 2, Text.cy + 2 * Margin,
-                 ButtonWidth, ButtonHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(Form.Label, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), TRUE);
-    SendMessageW(Form.Ok, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), TRUE);
-    if (Old)
-        DeleteObject(Old);
-    return {ClientWidth + FrameWidth, ClientHeight + FrameHeight};
+    return {{(ClientWidth - Text.cx) / 2, Margin, Text.cx, Text.cy},
+            {(ClientWidth - ButtonWidth) / 2, Text.cy + 2 * Margin, ButtonWidth, ButtonHeight},
+            {ClientWidth + FrameWidth, ClientHeight + FrameHeight}};
 }
 
 // Moved to a monitor of another resolution: laid out anew, where Windows suggests.
@@ -156,9 +160,18 @@ void OnDpiChanged(TMessageForm& Form, UINT Dpi, const RECT& Suggested)
 {
     MONITORINFO Info = {sizeof(Info)};
     GetMonitorInfoW(MonitorFromRect(&Suggested, MONITOR_DEFAULTTONEAREST), &Info);
-    SIZE Size = LayOut(Form, Dpi, Info.rcWork);
-    SetWindowPos(Form.Window, nullptr, Suggested.left, Suggested.top, Size.cx, Size.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    HFONT Old = Form.Font; // the children's until they have the new one
+    TBoxLayout Layout =
+        LayOut(Form, Dpi, DWORD(GetWindowLongW(Form.Window, GWL_EXSTYLE)), Info.rcWork);
+    for (HWND Child : {Form.Label, Form.Ok}) {
+        const TPlace& Place = Child == Form.Ok ? Layout.Ok : Layout.Label;
+        SetWindowPos(Child, nullptr, Place.X, Place.Y, Place.Width, Place.Height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(Child, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), TRUE);
+    }
+    DeleteObject(Old);
+    SetWindowPos(Form.Window, nullptr, Suggested.left, Suggested.top, Layout.Outer.cx,
+                 Layout.Outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A box has no icon in its caption, wherever it is drawn: Windows draws none for its frame,
@@ -173,11 +186,11 @@ LRESULT OnGetIcon(HWND Window, WPARAM Kind, LPARAM L)
             // manager, which then shows the default one.
             int Size = GetSystemMetrics(SM_CXSMICON);
             // A monochrome bitmap's rows are whole 16-bit words; every bit set is transparent.
+            // The colours black, with no alpha, in 32 bits a pixel.
             String Mask(size_t((Size + 15) / 16 * Size), u'\xFFFF');
-            HDC Screen = GetDC(nullptr);
+            String Black(size_t(Size) * size_t(Size) * 2, u'\0');
             ICONINFO Info = {TRUE, 0, 0, CreateBitmap(Size, Size, 1, 1, Mask.data()),
-                             CreateCompatibleBitmap(Screen, Size, Size)};
-            ReleaseDC(nullptr, Screen);
+                             CreateBitmap(Size, Size, 1, 32, Black.data())};
             HICON Icon = CreateIconIndirect(&Info);
             DeleteObject(Info.hbmMask);
             DeleteObject(Info.hbmColor);
@@ -186,7 +199,7 @@ LRESULT OnGetIcon(HWND Window, WPARAM Kind, LPARAM L)
         return reinterpret_cast<LRESULT>(Blank);
     }
     if (Kind == ICON_BIG)
-        if (HICON Program = LoadIconW(Instance(), L"MAINICON"))
+        if (HICON Program = ProgramIcon())
             return reinterpret_cast<LRESULT>(Program);
     return DefWindowProcW(Window, WM_GETICON, Kind, L);
 }
@@ -231,7 +244,7 @@ void ShowMessageForm(const String& Msg, int X, int Y)
     if (!GetClassInfoExW(Instance(), L"TMessageForm", &Class)) {
         Class.lpfnWndProc = MessageFormProc;
         Class.hInstance = Instance();
-        Class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+        Class.hCursor = ArrowCursor();
         Class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         Class.lpszClassName = L"TMessageForm";
         RegisterClassExW(&Class);
@@ -245,22 +258,30 @@ void ShowMessageForm(const String& Msg, int X, int Y)
     TMessageForm Form;
     Form.Text = Msg;
     Form.Caption = Application->Title();
-    // The frame: WS_EX_DLGMODALFRAME.
-    Form.Window =
-        CreateWindowExW(WS_EX_DLGMODALFRAME | BoxExStyle(Owner), L"TMessageForm", W(Form.Caption),
-                        MessageFormStyle, 0, 0, 0, 0, Owner, nullptr, Instance(), &Form);
-    if (!Form.Window)
-        throw Exception(u"Cannot create the message box");
-    Form.Label = CreateWindowExW(0, L"Static", W(Msg), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0,
-                                 0, Form.Window, nullptr, Instance(), nullptr);
-    Form.Ok = CreateWindowExW(
-        0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
-        Form.Window, reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance(), nullptr);
-    SIZE Size = LayOut(Form, Dpi, Info.rcWork);
+    // Made where it is shown, at its size, its text and OK in place: nothing moves before it is
+    // up. The frame: WS_EX_DLGMODALFRAME.
+    DWORD ExStyle = WS_EX_DLGMODALFRAME | BoxExStyle(Owner);
     const RECT& Work = Info.rcWork;
+    TBoxLayout Layout = LayOut(Form, Dpi, ExStyle, Work);
+    SIZE Size = Layout.Outer;
     int Left = X >= 0 ? X : (Work.left + Work.right - Size.cx) / 2;
     int Top = Y >= 0 ? Y : (Work.top + Work.bottom - Size.cy) / 2;
-    SetWindowPos(Form.Window, nullptr, Left, Top, Size.cx, Size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    Form.Window = CreateWindowExW(ExStyle, L"TMessageForm", W(Form.Caption), MessageFormStyle, Left,
+                                  Top, Size.cx, Size.cy, Owner, nullptr, Instance(), &Form);
+    if (!Form.Window) {
+        DeleteObject(Form.Font);
+        throw Exception(u"Cannot create the message box");
+    }
+    const TPlace &Said = Layout.Label, &Ok = Layout.Ok;
+    Form.Label =
+        CreateWindowExW(0, L"Static", W(Msg), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, Said.X, Said.Y,
+                        Said.Width, Said.Height, Form.Window, nullptr, Instance(), nullptr);
+    Form.Ok =
+        CreateWindowExW(0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                        Ok.X, Ok.Y, Ok.Width, Ok.Height, Form.Window,
+                        reinterpret_cast<HMENU>(INT_PTR(IDOK)), Instance(), nullptr);
+    for (HWND Child : {Form.Label, Form.Ok})
+        SendMessageW(Child, WM_SETFONT, reinterpret_cast<WPARAM>(Form.Font), FALSE);
 
     std::vector<HWND> Disabled;
     EnumThreadWindows(GetCurrentThreadId(), DisableWindow, reinterpret_cast<LPARAM>(&Disabled));

@@ -15,7 +15,10 @@ void TButton::CreateHandle()
 
 void TButton::DestroyHandle()
 {
-    if (FHandle)
-        DestroyWindow(FHandle);
+    // Forgotten first: the form, which takes the focus as its focused button goes, must not
+    // hand it back to the window on its way out.
+    HWND Window = FHandle;
     FHandle = nullptr;
+    if (Window)
+        DestroyWindow(Window);
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -385,6 +386,59 @@ TEST_F(WindowsBoxes, TheOwnBoxFollowsAChangeOfResolution)
     });
     ShowMessageForm(u"Upgrade dokončeno.", -1, -1);
     EXPECT_EQ(Visited, 1);
+}
+
+namespace {
+
+// The rectangle each window of the box was asked for as it was made (the box's on the screen,
+// its children's in the box).
+std::vector<std::pair<HWND, RECT>> BoxWindowsMade;
+
+LRESULT CALLBACK WatchBoxCreation(int Code, WPARAM W, LPARAM L)
+{
+    if (Code == HCBT_CREATEWND) {
+        const CREATESTRUCTW& Asked = *reinterpret_cast<CBT_CREATEWNDW*>(L)->lpcs;
+        HWND Window = reinterpret_cast<HWND>(W);
+        if (ClassOf(Window) == L"TMessageForm" ||
+            (Asked.hwndParent && ClassOf(Asked.hwndParent) == L"TMessageForm"))
+            BoxWindowsMade.push_back(
+                {Window, {Asked.x, Asked.y, Asked.x + Asked.cx, Asked.y + Asked.cy}});
+    }
+    return CallNextHookEx(nullptr, Code, W, L);
+}
+
+} // namespace
+
+// The box is made where it is shown, at its size, with its text and OK in place: nothing of it
+// moves before it is up.
+TEST_F(WindowsBoxes, TheOwnBoxIsMadeWhereItIsShown)
+{
+    BoxWindowsMade.clear();
+    HHOOK Hook = SetWindowsHookExW(WH_CBT, WatchBoxCreation, nullptr, GetCurrentThreadId());
+    ASSERT_NE(Hook, nullptr);
+    std::vector<std::pair<HWND, RECT>> Shown;
+    TBoxVisitor Visitor([&](HWND Box) {
+        for (const auto& [Window, Asked] : BoxWindowsMade) {
+            RECT Now;
+            if (Window == Box)
+                GetWindowRect(Box, &Now);
+            else
+                Now = ChildRect(Window);
+            Shown.push_back({Window, Now});
+        }
+    });
+    ShowMessageForm(u"Upgrade dokončeno.", -1, -1);
+    UnhookWindowsHookEx(Hook);
+    ASSERT_EQ(Visitor.Visited(), 1);
+    ASSERT_EQ(BoxWindowsMade.size(), 3u) << "the box, its text and its OK";
+    ASSERT_EQ(Shown.size(), 3u);
+    for (size_t i = 0; i < Shown.size(); ++i) {
+        SCOPED_TRACE(ClassOf(Shown[i].first) == L"TMessageForm" ? "the box"
+                                                                : "a window in the box");
+        const RECT &Asked = BoxWindowsMade[i].second, &Now = Shown[i].second;
+        EXPECT_EQ((std::vector<LONG>{Asked.left, Asked.top, Asked.right, Asked.bottom}),
+                  (std::vector<LONG>{Now.left, Now.top, Now.right, Now.bottom}));
+    }
 }
 
 // The version the system reports decides the first fact. Run under each version Wine can

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -431,4 +432,149 @@ TEST_F(WindowsForms, TheFocusGivenToTheFormGoesToItsControl)
     SetFocus(Window);
     Application->ProcessMessages();
     EXPECT_EQ(GetFocus(), WindowOf(Form->Go));
+}
+
+namespace {
+
+// The rectangle each window of a class was asked for as it was made, and the messages each
+// window got while DestroyWindow ran on it.
+std::wstring Watched;
+std::vector<std::pair<HWND, RECT>> MadeAt;
+std::vector<HWND> Destroying;
+int FocusedWhileDestroyed = 0;
+
+LRESULT CALLBACK WatchCreation(int Code, WPARAM W, LPARAM L)
+{
+    if (Code == HCBT_CREATEWND && ClassOf(reinterpret_cast<HWND>(W)) == Watched) {
+        const CREATESTRUCTW& Asked = *reinterpret_cast<CBT_CREATEWNDW*>(L)->lpcs;
+        MadeAt.push_back({reinterpret_cast<HWND>(W),
+                          {Asked.x, Asked.y, Asked.x + Asked.cx, Asked.y + Asked.cy}});
+    }
+    if (Code == HCBT_DESTROYWND)
+        Destroying.push_back(reinterpret_cast<HWND>(W));
+    return CallNextHookEx(nullptr, Code, W, L);
+}
+
+LRESULT CALLBACK WatchFocus(int Code, WPARAM W, LPARAM L)
+{
+    const auto& Message = *reinterpret_cast<CWPSTRUCT*>(L);
+    if (Code == HC_ACTION && Message.message == WM_SETFOCUS &&
+        std::find(Destroying.begin(), Destroying.end(), Message.hwnd) != Destroying.end())
+        ++FocusedWhileDestroyed;
+    return CallNextHookEx(nullptr, Code, W, L);
+}
+
+// The design's resolution says nothing of the window's: the system answers 120 for it.
+UINT WINAPI WindowAt120(HWND)
+{
+    return 120;
+}
+
+class TWatch
+{
+public:
+    TWatch()
+    {
+        MadeAt.clear();
+        Destroying.clear();
+        FocusedWhileDestroyed = 0;
+        Creation = SetWindowsHookExW(WH_CBT, WatchCreation, nullptr, GetCurrentThreadId());
+        Focus = SetWindowsHookExW(WH_CALLWNDPROC, WatchFocus, nullptr, GetCurrentThreadId());
+    }
+    ~TWatch()
+    {
+        UnhookWindowsHookEx(Creation);
+        UnhookWindowsHookEx(Focus);
+    }
+
+private:
+    HHOOK Creation, Focus;
+};
+
+} // namespace
+
+// A form's window is made at the design's size for the resolution a new window has; where the
+// window then says it has another (a monitor of its own), it takes the design's size for that
+// one. Its buttons are where the design puts them, at the same resolution.
+TEST_F(WindowsForms, IsMadeAtTheDesignsSizeForItsResolution)
+{
+    const TSystemFunctions Saved = SystemFunctions();
+    const struct
+    {
+        const char* Name;
+        decltype(TSystemFunctions::GetDpiForWindow) ForWindow;
+        UINT Dpi;
+    } Cases[] = {{"the system's resolution", nullptr, 0},
+                 {"a window at 120 dpi", WindowAt120, 120}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        delete Form;
+        Form = nullptr;
+        SystemFunctions() = Saved;
+        if (Case.ForWindow)
+            SystemFunctions().GetDpiForWindow = Case.ForWindow;
+        Watched = L"TTestForm";
+        {
+            TWatch Watch;
+            Make();
+        }
+        SystemFunctions() = Saved;
+        HWND Window = WindowOf(Form);
+        UINT Dpi = Case.Dpi ? Case.Dpi : WindowDpi(Window);
+        auto S = [Dpi](int Length) { return MulDiv(Length, int(Dpi), 96); };
+        RECT Client, Outer, Button;
+        GetClientRect(Window, &Client);
+        GetWindowRect(Window, &Outer);
+        // The frame the system gives a window of its styles at that resolution. (Wine draws
+        // the frame at one size whatever the resolution: there the client area itself is the
+        // design's only at the system's.)
+        RECT Frame = {0, 0, S(120), S(50)};
+        using TForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+        auto ForDpi = reinterpret_cast<TForDpi>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+        DWORD Style = DWORD(GetWindowLongW(Window, GWL_STYLE)),
+              ExStyle = DWORD(GetWindowLongW(Window, GWL_EXSTYLE));
+        if (!ForDpi || !ForDpi(&Frame, Style, FALSE, ExStyle, Dpi))
+            AdjustWindowRectEx(&Frame, Style, FALSE, ExStyle);
+        EXPECT_EQ(Outer.right - Outer.left, Frame.right - Frame.left);
+        EXPECT_EQ(Outer.bottom - Outer.top, Frame.bottom - Frame.top);
+        if (!Case.ForWindow) {
+            EXPECT_EQ(Client.right, S(120));
+            EXPECT_EQ(Client.bottom, S(50));
+        }
+        GetWindowRect(WindowOf(Form->Go), &Button);
+        MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&Button), 2);
+        EXPECT_EQ((std::vector<LONG>{Button.left, Button.top, Button.right - Button.left,
+                                     Button.bottom - Button.top}),
+                  (std::vector<LONG>{S(8), S(9), S(60), S(21)}));
+        ASSERT_EQ(MadeAt.size(), 1u);
+        if (!Case.ForWindow) {
+            const RECT& Asked = MadeAt[0].second;
+            EXPECT_EQ(Asked.right - Asked.left, Outer.right - Outer.left)
+                << "made at another width than it has";
+            EXPECT_EQ(Asked.bottom - Asked.top, Outer.bottom - Outer.top)
+                << "made at another height than it has";
+        }
+    }
+}
+
+// The focused button goes first as the form is destroyed, and the focus goes to the form: the
+// form does not hand it back to the button on its way out.
+TEST_F(WindowsForms, TheFocusIsNotHandedToAButtonOnItsWayOut)
+{
+    Make();
+    HWND Window = WindowOf(Form);
+    ShowWindow(Window, SW_SHOWNORMAL);
+    SetForegroundWindow(Window);
+    Application->ProcessMessages();
+    ASSERT_EQ(GetFocus(), WindowOf(Form->Go));
+    HWND Go = WindowOf(Form->Go);
+    Watched = L"";
+    {
+        TWatch Watch;
+        delete Form;
+        Form = nullptr;
+        EXPECT_NE(std::find(Destroying.begin(), Destroying.end(), Go), Destroying.end());
+    }
+    EXPECT_EQ(FocusedWhileDestroyed, 0);
 }
