@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -1111,7 +1112,8 @@ public:
     TBusyProcessor(const TBusyProcessor&) = delete;
     TBusyProcessor& operator=(const TBusyProcessor&) = delete;
 
-    // Puts every thread of the process Pid on the busy processor: false when one could not be.
+    // Puts every thread of the process Pid on the busy processor: false when one could not be
+    // (one that ended meanwhile aside).
     bool Share(long Pid) const
     {
         std::error_code Error;
@@ -1119,7 +1121,7 @@ public:
         for (const auto& Task :
              fs::directory_iterator("/proc/" + std::to_string(Pid) + "/task", Error)) {
             const auto Id = pid_t(std::strtol(Task.path().filename().c_str(), nullptr, 10));
-            if (sched_setaffinity(Id, sizeof FOne, &FOne) != 0)
+            if (sched_setaffinity(Id, sizeof FOne, &FOne) != 0 && errno != ESRCH)
                 return false;
             Done = true;
         }
