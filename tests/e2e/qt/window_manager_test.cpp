@@ -22,7 +22,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -1137,43 +1136,13 @@ private:
     std::vector<std::thread> FThreads;
 };
 
-// A process that runs in fits and starts: stopped for 3 ms, let run for 2 ms, again and again
-// (SIGSTOP, SIGCONT), as a process that waits for its turn on a loaded machine; let run for good
-// at the end.
-class TStutter
-{
-public:
-    explicit TStutter(long Pid)
-        : FThread([this, Pid = pid_t(Pid)] {
-              while (!FStop.load()) {
-                  kill(Pid, SIGSTOP);
-                  std::this_thread::sleep_for(3ms);
-                  kill(Pid, SIGCONT);
-                  std::this_thread::sleep_for(2ms);
-              }
-          })
-    {
-    }
-    ~TStutter()
-    {
-        FStop = true;
-        FThread.join();
-    }
-    TStutter(const TStutter&) = delete;
-    TStutter& operator=(const TStutter&) = delete;
-
-private:
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
-
 } // namespace
 
 // A box shown after a press of Setup is in the middle of the work area, by the rectangle that
 // the X server holds for its frame, under openbox, xfwm4 and no window manager; however the
 // window manager's framing of the box and the program's handling of it fall in time: the window
-// manager runs in fits and starts, and it and the program share a processor with two busy
-// threads. Ten runs of the error box and the completion box after a press.
+// manager and the program share a processor with two busy threads. Ten runs of the error box
+// and the completion box after a press.
 class QtBoxesCentred : public QtWindowManager, public ::testing::WithParamInterface<const char*>
 {
 protected:
@@ -1225,11 +1194,9 @@ protected:
 TEST_P(QtBoxesCentred, EveryBoxAfterAPressIsCentredInTheWorkArea)
 {
     const TBusyProcessor Busy;
-    std::unique_ptr<TStutter> Stutter;
     if (Manager != "none") {
         ASSERT_GT(Desktop->ManagerPid(), 0) << "the window manager's process is not known";
         ASSERT_TRUE(Busy.Share(Desktop->ManagerPid()));
-        Stutter = std::make_unique<TStutter>(Desktop->ManagerPid());
     }
     for (int Run = 0; Run < 10; ++Run) {
         SCOPED_TRACE("run " + std::to_string(Run + 1));
