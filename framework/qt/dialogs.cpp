@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,7 +65,7 @@ protected:
         const QEvent::Type Type = Event->type();
         if (!FPlaced && FMoves < 5 &&
             (Type == QEvent::Move || Type == QEvent::WindowActivate || Type == QEvent::Paint) &&
-            frameGeometry() != geometry()) {
+            Frame() != geometry()) {
             if (Centred()) {
                 FMoves = 5;
             } else {
@@ -121,19 +122,36 @@ private:
         Row->setMinimumWidth(Wanted - Margins.left() - Margins.right());
     }
 
+    // The window manager's frame round the box as the window manager tells of it now, once it
+    // has shown the box; none before. The widget's own frame geometry is only what Qt learnt at
+    // the window's last move or resize, and a window manager that frames the box where it
+    // already stands moves and resizes nothing. Before the box is shown, what Qt would take for
+    // its frame may be no more than a change of the box's size that the server has not yet
+    // told of.
+    QMargins Margins() const
+    {
+        QWindow* Window = windowHandle();
+        return Window && Window->isExposed() ? Window->frameMargins() : QMargins();
+    }
+    QRect Frame() const { return geometry().marginsAdded(Margins()); }
+
     bool Centred() const
     {
-        QPoint Off = frameGeometry().center() - WorkArea().center();
+        QPoint Off = Frame().center() - WorkArea().center();
         return std::abs(Off.x()) <= 1 && std::abs(Off.y()) <= 1;
     }
 
+    // The box's own area placed so that its frame is in the middle of the work area.
     void Centre()
     {
         QRect Work = WorkArea();
         if (Work.isEmpty())
             return;
-        QRect Frame = frameGeometry();
-        move(Work.center() - QPoint(Frame.width() / 2, Frame.height() / 2));
+        const QMargins Around = Margins();
+        const QSize Framed = size().grownBy(Around);
+        setGeometry(QRect(Work.center() - QPoint(Framed.width() / 2, Framed.height() / 2) +
+                              QPoint(Around.left(), Around.top()),
+                          size()));
     }
 };
 

@@ -14,14 +14,18 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -78,7 +82,9 @@ public:
             if (!FSession.canReadLine() && !FSession.waitForReadyRead(20000))
                 return;
             std::string Line = FSession.readLine().trimmed().toStdString();
-            if (Line.rfind("DISPLAY=", 0) == 0)
+            if (Line.rfind("WINDOW_MANAGER_PID=", 0) == 0)
+                FManagerPid = std::strtol(Line.c_str() + 19, nullptr, 10);
+            else if (Line.rfind("DISPLAY=", 0) == 0)
                 FDisplay = Line.substr(8);
             else if (Line.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
                 FBus = Line.substr(25);
@@ -96,6 +102,9 @@ public:
     TDesktop& operator=(const TDesktop&) = delete;
 
     bool Up() const { return !FDisplay.empty() && !FBus.empty(); }
+
+    // The window manager's process; 0 where there is none.
+    long ManagerPid() const { return FManagerPid; }
 
     QProcessEnvironment Environment(const fs::path& Home) const
     {
@@ -203,6 +212,64 @@ public:
             return {};
         return {Rect.X - Extents[0], Rect.Y - Extents[2], Rect.Width + Extents[0] + Extents[1],
                 Rect.Height + Extents[2] + Extents[3]};
+    }
+
+    // The rectangle that Window takes on the screen as the X server holds it: its top-level
+    // ancestor (the window manager's frame round it, or the window itself where nothing framed
+    // it), borders included, in the root window's coordinates. Empty when it is not viewable.
+    TRect OnScreen(const std::string& Window) const
+    {
+        TRect Rect;
+        xcb_connection_t* Connection = xcb_connect(FDisplay.c_str(), nullptr);
+        if (xcb_connection_has_error(Connection)) {
+            xcb_disconnect(Connection);
+            return Rect;
+        }
+        auto Id = xcb_window_t(std::strtoul(Window.c_str(), nullptr, 0));
+        for (int Depth = 0; Depth < 16; ++Depth) {
+            xcb_query_tree_reply_t* Tree =
+                xcb_query_tree_reply(Connection, xcb_query_tree(Connection, Id), nullptr);
+            const bool Top = !Tree || Tree->parent == Tree->root;
+            const xcb_window_t Parent = Tree ? Tree->parent : XCB_NONE;
+            std::free(Tree);
+            if (!Parent)
+                break;
+            if (Top) {
+                xcb_get_window_attributes_reply_t* Attributes = xcb_get_window_attributes_reply(
+                    Connection, xcb_get_window_attributes(Connection, Id), nullptr);
+                xcb_get_geometry_reply_t* Geometry =
+                    xcb_get_geometry_reply(Connection, xcb_get_geometry(Connection, Id), nullptr);
+                if (Attributes && Geometry && Attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                    Rect = {Geometry->x, Geometry->y, Geometry->width + 2L * Geometry->border_width,
+                            Geometry->height + 2L * Geometry->border_width};
+                std::free(Attributes);
+                std::free(Geometry);
+                break;
+            }
+            Id = Parent;
+        }
+        xcb_disconnect(Connection);
+        return Rect;
+    }
+
+    // The work area of the current desktop (_NET_WORKAREA), or the whole screen where the window
+    // manager sets none.
+    TRect WorkArea() const
+    {
+        std::vector<long> Areas = Numbers("", "_NET_WORKAREA");
+        std::vector<long> Current = Numbers("", "_NET_CURRENT_DESKTOP");
+        const size_t Desktop = Current.empty() ? 0 : size_t(Current[0]);
+        if (Areas.size() >= 4 * (Desktop + 1))
+            return {Areas[4 * Desktop], Areas[4 * Desktop + 1], Areas[4 * Desktop + 2],
+                    Areas[4 * Desktop + 3]};
+        TRect Screen;
+        xcb_connection_t* Connection = xcb_connect(FDisplay.c_str(), nullptr);
+        if (!xcb_connection_has_error(Connection)) {
+            const xcb_screen_t* Root = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
+            Screen = {0, 0, Root->width_in_pixels, Root->height_in_pixels};
+        }
+        xcb_disconnect(Connection);
+        return Screen;
     }
 
     // A key pressed on the keyboard with the focus on Window: made the active window by the
@@ -324,6 +391,7 @@ private:
     QString FManager;
     QProcess FSession;
     std::string FDisplay, FBus;
+    long FManagerPid = 0;
 };
 
 std::vector<std::string> States(const QJsonObject& Object)
@@ -386,8 +454,9 @@ protected:
         TMarkerCase::TearDown();
     }
 
-    // The program started as a copy named Name, on the desktop.
-    QProcess& Start(const std::string& Name)
+    // The program started as a copy named Name, on the desktop; InChild, when given, run in its
+    // process before the program is.
+    QProcess& Start(const std::string& Name, const std::function<void()>& InChild = {})
     {
         fs::path Copy = Copies.Path() / Name;
         if (!fs::exists(Copy))
@@ -396,6 +465,8 @@ protected:
         QProcess& Running = *FPrograms.back();
         Running.setProcessEnvironment(Desktop->Environment(Home.Path()));
         Running.setWorkingDirectory(QString::fromStdString(Work.Path().string()));
+        if (InChild)
+            Running.setChildProcessModifier(InChild);
         Running.start(QString::fromStdString(Copy.string()), {});
         Running.waitForStarted(10000);
         return Running;
@@ -1013,4 +1084,152 @@ TEST_P(QtBoxesSeen, EveryBoxIsDrawnOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, QtBoxesSeen, ::testing::Values("openbox", "xfwm4", "none"),
+                         [](const auto& Info) { return std::string(Info.param); });
+
+namespace {
+
+// One processor kept busy by two threads of the test's own, spinning on the last processor the
+// test may use; the processes put on it share it with them, as on a loaded machine where the
+// window manager and the program each wait for their turn while the other runs.
+class TBusyProcessor
+{
+public:
+    TBusyProcessor()
+    {
+        cpu_set_t Allowed;
+        CPU_ZERO(&Allowed);
+        sched_getaffinity(0, sizeof Allowed, &Allowed);
+        for (int Processor = CPU_SETSIZE - 1; Processor >= 0; --Processor)
+            if (CPU_ISSET(Processor, &Allowed)) {
+                CPU_SET(Processor, &FOne);
+                break;
+            }
+        for (int Thread = 0; Thread < 2; ++Thread)
+            FThreads.emplace_back([this] {
+                sched_setaffinity(0, sizeof FOne, &FOne);
+                while (!FStop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~TBusyProcessor()
+    {
+        FStop = true;
+        for (std::thread& Thread : FThreads)
+            Thread.join();
+    }
+    TBusyProcessor(const TBusyProcessor&) = delete;
+    TBusyProcessor& operator=(const TBusyProcessor&) = delete;
+
+    // Puts every thread of the process Pid on the busy processor: false when one could not be
+    // (one that ended meanwhile aside).
+    bool Share(long Pid) const
+    {
+        std::error_code Error;
+        bool Done = false;
+        for (const auto& Task :
+             fs::directory_iterator("/proc/" + std::to_string(Pid) + "/task", Error)) {
+            const auto Id = pid_t(std::strtol(Task.path().filename().c_str(), nullptr, 10));
+            if (sched_setaffinity(Id, sizeof FOne, &FOne) != 0 && errno != ESRCH)
+                return false;
+            Done = true;
+        }
+        return Done;
+    }
+
+    // Puts the calling process on the busy processor (in a child before it runs a program).
+    void Join() const { sched_setaffinity(0, sizeof FOne, &FOne); }
+
+private:
+    cpu_set_t FOne{};
+    std::atomic<bool> FStop{false};
+    std::vector<std::thread> FThreads;
+};
+
+} // namespace
+
+// A box shown after a press of Setup is in the middle of the work area, by the rectangle that
+// the X server holds for its frame, under openbox, xfwm4 and no window manager; however the
+// window manager's framing of the box and the program's handling of it fall in time: the window
+// manager and the program share a processor with two busy threads. Ten runs of the error box
+// and the completion box after a press.
+class QtBoxesCentred : public QtWindowManager, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    QtBoxesCentred() { Manager = GetParam(); }
+
+    // The box of the process titled "Setup" that shows Text, once it stands still (half a
+    // second), is centred in the work area within two pixels.
+    void ExpectCentred(const QProcess& Running, const std::string& Text, const char* When)
+    {
+        SCOPED_TRACE(When);
+        TreeWith(Running, "label", Text);
+        std::string Box = WindowTitled(Running, "Setup");
+        ASSERT_FALSE(Box.empty()) << "no box on the screen";
+        TDesktop::TRect Frame;
+        int Same = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            TDesktop::TRect Now = Desktop->OnScreen(Box);
+            Same = Now.Width > 0 && Now.X == Frame.X && Now.Y == Frame.Y &&
+                           Now.Width == Frame.Width && Now.Height == Frame.Height
+                       ? Same + 1
+                       : 0;
+            Frame = Now;
+            return Same >= 5;
+        })) << "the box did not come to stand still";
+        if (Manager != "none") {
+            EXPECT_GT(Frame.Width, Desktop->Client(Box).Width) << "not framed";
+        }
+        const TDesktop::TRect Work = Desktop->WorkArea();
+        ASSERT_GT(Work.Width, 0);
+        const std::string Seen = std::to_string(Frame.Width) + "x" + std::to_string(Frame.Height) +
+                                 "+" + std::to_string(Frame.X) + "+" + std::to_string(Frame.Y) +
+                                 " in the work area " + std::to_string(Work.Width) + "x" +
+                                 std::to_string(Work.Height) + "+" + std::to_string(Work.X) + "+" +
+                                 std::to_string(Work.Y);
+        EXPECT_NEAR(2 * Frame.X + Frame.Width, 2 * Work.X + Work.Width, 4)
+            << "centred across: " << Seen;
+        EXPECT_NEAR(2 * Frame.Y + Frame.Height, 2 * Work.Y + Work.Height, 4)
+            << "centred down: " << Seen;
+    }
+
+    void Answer(const QProcess& Running)
+    {
+        std::string Box = WindowTitled(Running, "Setup");
+        ASSERT_FALSE(Box.empty()) << "no box to answer";
+        Desktop->Press(Box, "Return");
+    }
+};
+
+TEST_P(QtBoxesCentred, EveryBoxAfterAPressIsCentredInTheWorkArea)
+{
+    const TBusyProcessor Busy;
+    if (Manager != "none") {
+        ASSERT_GT(Desktop->ManagerPid(), 0) << "the window manager's process is not known";
+        ASSERT_TRUE(Busy.Share(Desktop->ManagerPid()));
+    }
+    for (int Run = 0; Run < 10; ++Run) {
+        SCOPED_TRACE("run " + std::to_string(Run + 1));
+        Clean();
+        QProcess& Running = Start("Setup", [&Busy] { Busy.Join(); });
+        TreeWith(Running, "label", "Invalid filename.");
+        Answer(Running);
+        std::string Main = OnlyWindow(Running, MainTitle);
+        ASSERT_FALSE(Main.empty()) << "no main window after the error box";
+        Desktop->Press(Main, "Return");
+        ExpectCentred(Running, "Invalid filename.", "the error box after a press");
+        Answer(Running);
+        fs::create_directory(Folder);
+        OnlyWindow(Running, MainTitle);
+        Desktop->Press(Main, "Return");
+        ExpectCentred(Running, "Upgrade dokončeno.", "the completion box after a press");
+        Answer(Running);
+        ASSERT_TRUE(Running.waitForFinished(20000));
+        EXPECT_EQ(Running.exitCode(), 0);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, QtBoxesCentred,
+                         ::testing::Values("openbox", "xfwm4", "none"),
                          [](const auto& Info) { return std::string(Info.param); });
