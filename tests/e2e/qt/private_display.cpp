@@ -2,9 +2,12 @@
 
 #include <QProcessEnvironment>
 
+#include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +46,13 @@ TXvfb::TXvfb(const std::vector<std::string>& Extra)
         FDisplay = ":" + Number;
 }
 
+TXvfb::~TXvfb()
+{
+    Stop();
+    if (FHold >= 0)
+        close(FHold);
+}
+
 void TXvfb::Stop(int Signal)
 {
     if (FPid <= 0)
@@ -50,6 +60,19 @@ void TXvfb::Stop(int Signal)
     kill(FPid, Signal);
     waitpid(FPid, nullptr, 0);
     FPid = -1;
+    // The name the X library tries first and an X server must have: "\0/tmp/.X11-unix/X<N>".
+    const std::string Name = std::string(1, '\0') + "/tmp/.X11-unix/X" + FDisplay.substr(1);
+    sockaddr_un Address = {};
+    Address.sun_family = AF_UNIX;
+    if (FDisplay.empty() || Name.size() > sizeof Address.sun_path)
+        return;
+    Name.copy(Address.sun_path, Name.size());
+    FHold = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FHold >= 0 && bind(FHold, reinterpret_cast<sockaddr*>(&Address),
+                           socklen_t(offsetof(sockaddr_un, sun_path) + Name.size())) != 0) {
+        close(FHold);
+        FHold = -1;
+    }
 }
 
 int FreeDisplayNumber()

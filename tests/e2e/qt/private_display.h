@@ -21,17 +21,22 @@ class TXvfb
 {
 public:
     explicit TXvfb(const std::vector<std::string>& Extra = {});
-    ~TXvfb() { Stop(); }
+    ~TXvfb();
     TXvfb(const TXvfb&) = delete;
     TXvfb& operator=(const TXvfb&) = delete;
 
     // ":N", or empty when the server did not start.
     const std::string& Display() const { return FDisplay; }
 
+    // Ends the server with Signal. Its display number stays taken until this object goes: a
+    // socket of the test's own holds the server's abstract name, so that no other server started
+    // meanwhile (another test's, with -displayfd) takes the number, and a program that is still
+    // to connect finds no display rather than another server.
     void Stop(int Signal = SIGTERM);
 
 private:
     pid_t FPid = -1;
+    int FHold = -1;
     std::string FDisplay;
 };
 
