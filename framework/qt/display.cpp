@@ -246,8 +246,7 @@ void EndedWhileOpening()
 // socket of the process's whose other end is the display's local socket, hung up); any other
 // is a crash, and stays one. The display's socket taking connections tells nothing: another
 // server may have taken its number by then.
-char DisplaySocket[sizeof(sockaddr_un::sun_path)] = {}; // "/tmp/.X11-unix/X<number>", or none
-size_t DisplaySocketLength = 0;
+std::string DisplaySocket; // "/tmp/.X11-unix/X<number>", or none
 std::string GoneLine;
 
 void FindDisplaySocket()
@@ -259,10 +258,7 @@ void FindDisplaySocket()
     std::string Number = Name.substr(Colon + 1, Name.find('.', Colon) - Colon - 1);
     if (Number.empty() || Number.find_first_not_of("0123456789") != std::string::npos)
         return;
-    std::string Path = "/tmp/.X11-unix/X" + Number;
-    if (Path.size() >= sizeof DisplaySocket)
-        return;
-    DisplaySocketLength = Path.copy(DisplaySocket, sizeof DisplaySocket - 1);
+    DisplaySocket = "/tmp/.X11-unix/X" + Number;
 }
 
 // Whether Fd is a connection to the display's local socket (by its file name, or by the
@@ -281,7 +277,7 @@ bool IsAConnectionTheDisplayClosed(int Fd)
         --PathLength;
     }
     PathLength = strnlen(Path, PathLength);
-    if (PathLength != DisplaySocketLength || memcmp(Path, DisplaySocket, PathLength) != 0)
+    if (DisplaySocket.compare(0, std::string::npos, Path, PathLength) != 0)
         return false;
     pollfd Closed = {Fd, POLLRDHUP, 0};
     return poll(&Closed, 1, 0) == 1 && (Closed.revents & (POLLRDHUP | POLLHUP | POLLERR));
@@ -292,7 +288,7 @@ constexpr int SocketsLookedAt = 1024;
 
 void OnCrash(int Signal)
 {
-    for (int Fd = 0; DisplaySocketLength && Fd < SocketsLookedAt; ++Fd)
+    for (int Fd = 0; !DisplaySocket.empty() && Fd < SocketsLookedAt; ++Fd)
         if (IsAConnectionTheDisplayClosed(Fd)) {
             WriteAll(RealErrors >= 0 ? RealErrors : STDERR_FILENO, GoneLine);
             _exit(1);
